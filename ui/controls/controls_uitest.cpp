@@ -81,6 +81,9 @@ TEST_F(Controls, DonutOfThirtyAndSixtyIsDrawnAndHitOnItsPicture) {
   auto* donut = static_cast<TqorDonutProperties*>(serie.Properties());
   donut->SetDonutWidth(20);
   donut->SetRemainderCaption(QStringLiteral("Maradék"));
+  chart.resize(360, 200);
+  donut->SetCenterPoint(100, 100);
+  serie.SetShowLegend(true);
   chart.Render();
   const QImage image = chart.GetImage();
   SavePicture(chart.grab().toImage(), QStringLiteral("donut.png"));
@@ -106,6 +109,21 @@ TEST_F(Controls, DonutOfThirtyAndSixtyIsDrawnAndHitOnItsPicture) {
   EXPECT_EQ(image.pixelColor(QPoint(5, 5)).alpha(), 0);
   EXPECT_FALSE(chart.HandleClick(QPoint(5, 5)));
   EXPECT_EQ(serie.SelectedDataIndex(), -1);
+
+  // The legend starts 20 pixels right of the ring, one line per item and one for the remainder,
+  // each with a square of its colour 5 pixels below the line's top.
+  const int legendX = 100 + 80 + 20, box = 12 - 4, line = 12 + 2;
+  EXPECT_TRUE(Near(image.pixelColor(legendX + box / 2, 20 + 5 + box / 2), QColor(220, 40, 40)));
+  EXPECT_TRUE(Near(image.pixelColor(legendX + box / 2, 20 + line + 5 + box / 2),
+                   QColor(40, 180, 60)));
+  EXPECT_TRUE(Near(image.pixelColor(legendX + box / 2, 20 + 2 * line + 5 + box / 2),
+                   QColor(40, 80, 160)));
+
+  // The pointer turns into a hand over the ring only.
+  EXPECT_TRUE(chart.HandleMouseMove(OnCircle(centre, ring, 10)));
+  EXPECT_EQ(chart.cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_FALSE(chart.HandleMouseMove(centre));
+  EXPECT_EQ(chart.cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(Controls, EveryDonutStyleDrawsItsRings) {

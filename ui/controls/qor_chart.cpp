@@ -181,6 +181,9 @@ void TqorChart::ChartChanged() {
 
 void TqorChart::Render() {
   if (IsUpdating()) return;
+  // A control not yet shown has not had its resize event: take its size here.
+  if (image_.size() != size().expandedTo(QSize(1, 1)))
+    image_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
   image_.fill(Qt::transparent);
   QPainter painter(&image_);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -205,11 +208,7 @@ void TqorChart::paintEvent(QPaintEvent*) {
 
 void TqorChart::resizeEvent(QResizeEvent* event) {
   TqorCustomChart::resizeEvent(event);
-  if (image_.size() != size()) {
-    image_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image_.fill(Qt::transparent);
-    ChartChanged();
-  }
+  ChartChanged();
 }
 
 QColor TqorChart::PixelAt(const QPoint& point) const {
