@@ -7,6 +7,8 @@
 
 #include <ctime>
 
+#include <dlfcn.h>
+
 using namespace vb;
 using ::testing::HasSubstr;
 
@@ -76,7 +78,9 @@ TEST(QuelricBinding, MissingLibraryIsRefusedWithTheSystemsReason) {
   } catch (const QuelricError& error) {
     EXPECT_THAT(error.what(), HasSubstr("nem tölthető be"));
     EXPECT_THAT(error.what(), HasSubstr((empty.path() + "/libquelric.so").toStdString()));
-    EXPECT_THAT(error.what(), HasSubstr("No such file or directory"));  // dlerror's text
+    const QByteArray path = (empty.path() + "/libquelric.so").toLocal8Bit();
+    ASSERT_EQ(dlopen(path.constData(), RTLD_NOW), nullptr);
+    EXPECT_THAT(error.what(), HasSubstr(dlerror()));  // the system's own reason
   }
   EXPECT_FALSE(quelric.IsLoaded());
 }
