@@ -24,6 +24,9 @@ inline QApplication &application()
 
 class ScriptedUser : public ::testing::Test {
 protected:
+    // Before any widget member of a derived fixture is made.
+    ScriptedUser() { application(); }
+
     void SetUp() override
     {
         application();
