@@ -129,8 +129,14 @@ QMetaType TqorType::FindType(const QString &qualifiedName)
         if (QMetaType::isRegistered(id) && matches(QMetaType(id)))
             return QMetaType(id);
     }
-    // Types registered by the program get consecutive ids from User on.
-    for (int id = QMetaType::User; QMetaType::isRegistered(id); ++id) {
+    // Types registered by the program get consecutive ids after User; stop after a run of
+    // unused ids.
+    for (int id = QMetaType::User, unused = 0; unused < 16; ++id) {
+        if (!QMetaType::isRegistered(id)) {
+            ++unused;
+            continue;
+        }
+        unused = 0;
         if (matches(QMetaType(id)))
             return QMetaType(id);
     }
