@@ -1,6 +1,8 @@
 #include "brenvik/kiva_handover.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -126,4 +128,23 @@ TEST_F(KivaHandOver, ClipboardIsClearedAfterASuccessfulRead)
     EXPECT_EQ(FClip.FClears, 1);
     EXPECT_TRUE(FClip.FText.isEmpty());
     EXPECT_EQ(d.Cegnev(), QStringLiteral("Minta Kft."));
+}
+
+TEST_F(KivaHandOver, TheProgramReportsTheHandOver)
+{
+    const QString program = QStringLiteral(VB_BINARY_DIR "/bin/brenvik");
+    const QString good = Write(QStringLiteral("good.ini"), Valid);
+    QProcess run;
+    run.start(program, {QStringLiteral("DATA:") + good});
+    ASSERT_TRUE(run.waitForFinished(20000));
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(run.readAllStandardOutput()).contains(QStringLiteral("Adóév: 2024")));
+    EXPECT_FALSE(QFile::exists(good));
+
+    const QString bad = Write(QStringLiteral("bad.ini"), "[KIVA_INFO]\r\nYEAR=2024x\r\n");
+    run.start(program, {QStringLiteral("DATA:") + bad});
+    ASSERT_TRUE(run.waitForFinished(20000));
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(run.readAllStandardError()).contains(QStringLiteral("2. sora hibás")));
+    EXPECT_TRUE(QFile::exists(bad));
 }
