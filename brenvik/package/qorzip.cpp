@@ -492,17 +492,29 @@ void TqorZipFile::ExtractMember(const TZipHeader &h, QIODevice &out)
             throw EZipNoPassword();
         if (remaining < EncryptionHeaderSize)
             throw damaged(QStringLiteral("hiányzik a titkosítási fejléc."));
-        cryptor.emplace();
-        cryptor->InitKeys(ToAnsi(password));
-        QByteArray header = m_in.read(EncryptionHeaderSize);
-        if (header.size() != EncryptionHeaderSize)
+        const QByteArray rawHeader = m_in.read(EncryptionHeaderSize);
+        if (rawHeader.size() != EncryptionHeaderSize)
             throw damaged(QStringLiteral("csonka a titkosítási fejléc."));
-        for (char &c : header)
-            cryptor->DecryptByte(reinterpret_cast<std::uint8_t &>(c));
         // With a data descriptor the writer did not know the CRC yet and checks against the time.
         const std::uint8_t check = (h.Flag & FlagDescriptor) ? std::uint8_t(h.ModifiedDateTime >> 8)
                                                              : std::uint8_t(h.CRC32 >> 24);
-        if (std::uint8_t(header[EncryptionHeaderSize - 1]) != check)
+        // Packages made on Windows key the password in Windows-1250, tools on Linux in UTF-8;
+        // the two differ only for accented passwords. A false match is still caught by the CRC.
+        QList<QByteArray> keys{ToAnsi(password)};
+        if (password.toUtf8() != keys.first())
+            keys << password.toUtf8();
+        for (const QByteArray &key : keys) {
+            TCryptor candidate;
+            candidate.InitKeys(key);
+            QByteArray header = rawHeader;
+            for (char &c : header)
+                candidate.DecryptByte(reinterpret_cast<std::uint8_t &>(c));
+            if (std::uint8_t(header[EncryptionHeaderSize - 1]) == check) {
+                cryptor = candidate;
+                break;
+            }
+        }
+        if (!cryptor)
             throw EZipInvalidPassword();
         remaining -= EncryptionHeaderSize;
     }
