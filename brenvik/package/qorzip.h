@@ -119,6 +119,8 @@ public:
     const TZipHeader &FileInfo(int index) const;
     int IndexOf(const QString &fileName) const;    // exact, case-sensitive
 
+    // Every member is checked whole (sizes, CRC-32) and read only within its own bytes. A failure
+    // may leave part of the member in AStream; the file form leaves no file and keeps an old one.
     void ExtractFile(const QString &AFileName, QIODevice &AStream);
     void ExtractFile(const QString &AFileName, const QString &AOutputFileName);
     // Every member under ATargetDir; names that would leave it are refused before anything is written.
