@@ -189,9 +189,13 @@ std::string TPDFCustomEncryptionAlgorithm::ComputeOwnerHash(const std::string& A
 }
 
 bool TPDFCustomEncryptionAlgorithm::CheckUserPassword(const std::string& APassword) {
+  // A wrong password must not take away the key an earlier one found.
+  std::string previous = FEncryptionKey;
   const std::string computed = ComputeUserHash(APassword);
   const std::size_t compared = FSecurityHandlerRevision == 2 ? 32 : 16;
-  return FUserPasswordHash.compare(0, compared, computed, 0, compared) == 0;
+  if (FUserPasswordHash.compare(0, compared, computed, 0, compared) == 0) return true;
+  FEncryptionKey = std::move(previous);
+  return false;
 }
 
 bool TPDFCustomEncryptionAlgorithm::CheckOwnerPassword(const std::string& APassword) {
@@ -213,7 +217,6 @@ bool TPDFCustomEncryptionAlgorithm::ValidatePassword(const std::string& AText) {
 bool TPDFCustomEncryptionAlgorithm::CheckPassword(int AAttemptLimit, const TGetPasswordEvent& AOnGetPasswordEvent) {
   const std::string empty = GetEmptyPassword();
   FIsOwnerKey = CheckOwnerPassword(empty);
-  // The user check runs last, so the file key in place is the one it derived.
   if (CheckUserPassword(empty)) return true;
   for (int tries = 0; AAttemptLimit == 0 || tries < AAttemptLimit; ++tries) {
     if (!AOnGetPasswordEvent) return false;
@@ -455,8 +458,11 @@ void TPDFAESEncryptionAlgorithm::Read(const TPDFEncryptDictionary& ADictionary) 
 
 bool TPDFAESEncryptionAlgorithm::RecoverFileKey(std::string_view AKey, std::string_view AEncodedKey) {
   if (AEncodedKey.size() != 32) return false;
+  std::string previous = FEncryptionKey;
   FEncryptionKey = AESDecrypt(AKey, kZeroIV, AEncodedKey, false);
-  return CheckPermissions();
+  if (CheckPermissions()) return true;
+  FEncryptionKey = std::move(previous);
+  return false;
 }
 
 bool TPDFAESEncryptionAlgorithm::CheckPermissions() const {
