@@ -87,9 +87,10 @@ struct TPDFCryptFilter {
 
 // The values of an Encrypt dictionary. Integers missing from the dictionary are
 // kInvalidInteger; names and byte strings missing are empty.
-// Write fills the entries in the order a writer emits them: Filter, V, R, Length, P,
-// O, U, OE, UE, Perms, EncryptMetadata, CF, StmF, StrF, each only when present. O, U, OE, UE
-// and Perms are written as hexadecimal strings and never encrypted.
+// A writer emits what Write filled in this order, each entry only when present: V, R,
+// Filter, O, U, EncryptMetadata, P, Length, then CF, StmF, StrF, OE, UE, Perms. O, U, OE, UE
+// and Perms are written as hexadecimal strings and never encrypted; so are the two
+// elements of the trailer's ID.
 struct TPDFEncryptDictionary {
   std::string Filter;
   std::int32_t V = kInvalidInteger;
