@@ -207,14 +207,24 @@ void Connection::dropDatabase()
 
 bool DropDatabase(const QString &displayName, const ConnectionParams &params, QString *refusal)
 {
+    const QString inUse = QStringLiteral("A(z) \"%1\" adatbázist nem lehet törölni, mert valaki használja!").arg(displayName);
     Connection c;
     c.connect(params);
     if (c.attachmentCount() != 1) {
         if (refusal)
-            *refusal = QStringLiteral("A(z) \"%1\" adatbázist nem lehet törölni, mert valaki használja!").arg(displayName);
+            *refusal = inUse;
         return false;
     }
-    c.dropDatabase();
+    try {
+        c.dropDatabase();
+    } catch (const DbError &e) {
+        // Someone attached between the count and the drop.
+        if (!e.hasCode(isc_obj_in_use))
+            throw;
+        if (refusal)
+            *refusal = inUse;
+        return false;
+    }
     return true;
 }
 
