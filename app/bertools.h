@@ -52,6 +52,11 @@ QString RandomFileName(const QString &prefix, const QString &extension,
 // an error.
 QByteArray StrToOem(const QString &text);
 
+// The shortest general text of a floating-point value: fixed notation while the exponent is from
+// -5 to 14, else d.dddE±x; at most 15 significant digits, no thousands separator, the given
+// decimal separator whatever the machine's locale.
+QString FormatGeneralFloat(double value, QChar decimalSeparator);
+
 int CountChar(const QString &text, QChar c);
 
 // Removes blanks, CR, LF and backspace characters from both ends.

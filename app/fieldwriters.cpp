@@ -50,44 +50,6 @@ QString twoDigits(int n)
     return LeftPad(QString::number(n), u'0', 2);
 }
 
-// The general form of a floating-point value: fixed notation while the exponent is from -5 to
-// 14, else d.dddE±x, with at most 15 significant digits and no trailing zeros.
-QString generalFloat(double value, QChar sep)
-{
-    if (!std::isfinite(value))
-        throw ber_EXCEPTION(QStringLiteral("Érvénytelen számérték."));
-    if (value == 0)
-        return QStringLiteral("0");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value); // locale-independent in the C locale's digits
-    QString s = QString::fromLatin1(buf);
-    const qsizetype ePos = s.indexOf(u'e');
-    QString mantissa = s.left(ePos);
-    const int exponent = s.mid(ePos + 1).toInt();
-    const bool negative = mantissa.startsWith(u'-');
-    if (negative)
-        mantissa.remove(0, 1);
-    mantissa.remove(u'.');
-    while (mantissa.size() > 1 && mantissa.endsWith(u'0'))
-        mantissa.chop(1);
-    QString out;
-    if (exponent >= -5 && exponent < 15) {
-        if (exponent < 0) {
-            out = QStringLiteral("0") + sep + QString(-exponent - 1, u'0') + mantissa;
-        } else if (mantissa.size() <= exponent + 1) {
-            out = mantissa + QString(exponent + 1 - mantissa.size(), u'0');
-        } else {
-            out = mantissa.left(exponent + 1) + sep + mantissa.mid(exponent + 1);
-        }
-    } else {
-        out = mantissa.left(1);
-        if (mantissa.size() > 1)
-            out += sep + mantissa.mid(1);
-        out += u'E' + QString::number(exponent);
-    }
-    return negative ? u'-' + out : out;
-}
-
 } // namespace
 
 QDate EmptyDate()
@@ -127,7 +89,7 @@ int32_t GetNumberField(const QByteArray &record, int offset, int width)
 
 void PutFloatField(QByteArray &record, int offset, int width, double value, QChar decimalSeparator)
 {
-    putZeroFilled(record, offset, generalFloat(value, decimalSeparator), width);
+    putZeroFilled(record, offset, FormatGeneralFloat(value, decimalSeparator), width);
 }
 
 void PutTextField(QByteArray &record, int offset, const QString &text, int width, bool toOem)
