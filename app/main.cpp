@@ -6,6 +6,8 @@
 #include "app/userparameters.h"
 #include "app/velmoraapplication.h"
 #include "ui/qtuiservices.h"
+#include "ui/uierrors.h"
+#include "ui/useroptions.h"
 
 #include <QLocale>
 #include <cstdio>
@@ -30,6 +32,8 @@ int main(int argc, char **argv)
 
     QtUiServices ui;
     UiServicesScope uiScope(ui);
+    installExceptionReporter([](std::exception_ptr e) { ExceptionHandler().HandleException(nullptr, e); });
+    installUserParamReader([](const QString &name) { return AppConfig().User.GetParam(name).toString(); });
 
     Tdm_MAIN dm;
     try {
