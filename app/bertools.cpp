@@ -1,6 +1,10 @@
 #include "app/bertools.h"
 
+#include "app/appconfig.h"
+#include "platform/core/uiservices.h"
 #include "platform/text/codepage.h"
+
+#include <QApplication>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -165,5 +169,24 @@ QString FormatGeneralFloat(double value, QChar sep)
     return negative ? u'-' + out : out;
 }
 
+
+void ShowAttentionMessage(const QString &text)
+{
+    const TUserConfig &user = AppConfig().User;
+    if (user.HasParam(QStringLiteral("MORE_SOUNDONERROR")) && user.GetBoolParam(QStringLiteral("MORE_SOUNDONERROR")) &&
+        qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
+    uiServices().warning(text, QStringLiteral("Figyelem"));
+}
+
+void ShowWarningMessage(const QString &text)
+{
+    uiServices().warning(text, QStringLiteral("FIGYELEM"));
+}
+
+QString BrowseForFolder(const QString &title, const QString &initialFolder)
+{
+    return uiServices().chooseFolder(title, initialFolder).value_or(QString());
+}
 
 } // namespace vb

@@ -62,4 +62,11 @@ int CountChar(const QString &text, QChar c);
 // Removes blanks, CR, LF and backspace characters from both ends.
 QString TrimControlChars(const QString &text);
 
+// Messages and the folder picker go through the program's UI services. The attention message
+// beeps first when the user's "MORE_SOUNDONERROR" switch is on (the error sound of the program).
+void ShowAttentionMessage(const QString &text);
+void ShowWarningMessage(const QString &text);
+// The chosen folder, or empty when the user cancelled.
+QString BrowseForFolder(const QString &title, const QString &initialFolder);
+
 } // namespace vb

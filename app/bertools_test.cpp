@@ -1,5 +1,7 @@
 #include "app/bertools.h"
 
+#include "platform/core/scripteduiservices.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -99,4 +101,20 @@ TEST(Text, RandomNamesOemCountAndTrim)
     EXPECT_EQ(TrimControlChars(" \r\n\bab c\n \b"), "ab c");
     EXPECT_EQ(TrimControlChars(" \r\n \n"), "");
     EXPECT_EQ(TrimControlChars("\tx"), "\tx"); // a tab is not one of the trimmed characters
+}
+
+TEST(Messages, GoThroughTheUiServices)
+{
+    ScriptedUiServices ui;
+    UiServicesScope scope(ui);
+    ShowAttentionMessage("Nincs kijelölt dolgozó");
+    ShowWarningMessage("Hibás adószám");
+    ui.answerFile(UiRequestKind::Folder, "/tmp/mentes");
+    EXPECT_EQ(BrowseForFolder("Válasszon könyvtárat", "/tmp"), "/tmp/mentes");
+    ui.cancel(UiRequestKind::Folder);
+    EXPECT_EQ(BrowseForFolder("Válasszon könyvtárat", "/tmp"), "");
+    ASSERT_GE(ui.asked().size(), 2);
+    EXPECT_EQ(ui.asked()[0].caption, "Figyelem");
+    EXPECT_EQ(ui.asked()[0].text, "Nincs kijelölt dolgozó");
+    EXPECT_EQ(ui.asked()[1].caption, "FIGYELEM");
 }
