@@ -1,6 +1,7 @@
 #include "app/exceptionhandler.h"
 
 #include "app/throwtrace.h"
+#include "platform/db/dberror.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -209,6 +210,28 @@ void TjcxExceptionHandler::RemoveExtendedInfo(const QString &name)
             ExtendedInfo.removeAt(i);
             return;
         }
+}
+
+bool OnStoredProcException(TjcxExceptionHandler &handler, const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::DbError &e) {
+        if (!e.hasCode(335544517))
+            return false;
+        QString message = e.text();
+        const qsizetype crlf = message.indexOf(QLatin1String("\r\n"));
+        const qsizetype lf = message.indexOf(u'\n');
+        if (crlf >= 0)
+            message = message.mid(crlf + 2);
+        else if (lf >= 0) // the engine's own text breaks its lines with LF alone
+            message = message.mid(lf + 1);
+        if (handler.ShowPlainMessage)
+            handler.ShowPlainMessage(TjcxExceptionHandler::PlainMessageText(message));
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 QString FormatByteSize(uint64_t count)

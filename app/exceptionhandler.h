@@ -59,6 +59,10 @@ private:
     QString location_;
 };
 
+// The program's filter: an exception raised by a stored procedure or trigger (engine code
+// 335544517) is shown as a plain message without the engine's generic first line.
+bool OnStoredProcException(TjcxExceptionHandler &handler, const std::exception_ptr &error);
+
 // The program's one handler.
 TjcxExceptionHandler &ExceptionHandler();
 

@@ -23,6 +23,7 @@ int main(int argc, char **argv)
     handler.LogToFile = true;
     handler.PlainExceptionClasses = {QStringLiteral("BER_EXCEPTION"), QStringLiteral("EREQUIREDEXCEPTION"),
                                      QStringLiteral("EEDITINVALIDINPUT"), QStringLiteral("EEDITVALIDATIONERROR")};
+    handler.OnFilterException = OnStoredProcException;
     InstallExceptionHandlerWindows(handler);
     handler.SetExtendedInfo(QStringLiteral("Program version"), ProgramVersion());
 
