@@ -1,5 +1,6 @@
 #include "app/appconfig.h"
 #include "app/dm_main.h"
+#include "app/refreshdatabases.h"
 
 #include "platform/core/berexception.h"
 #include "platform/core/scripteduiservices.h"
@@ -171,6 +172,44 @@ TEST_F(MainDataModule, CompanyUnderUpdateStaysClosedAndAnOldDatabaseStillOpens)
         EXPECT_EQ(e.message(), "Nem tud belépni a cég adataiba, mert frissítik az adatbázist!");
     }
     EXPECT_FALSE(dm->db_FIRM.connected());
+}
+
+TEST_F(MainDataModule, CheckAllListsVersionsAndTheDatabasesThatFailed)
+{
+    QFile fresh(QString(VB_BINARY_DIR) + "/bin/defaultgdb.sql");
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    company("db_00001", QString::fromUtf8(fresh.readAll()));
+    company("db_00002", "create table DBVERSION (DB_VERSION varchar(15));\ninsert into DBVERSION values ('C0000');\n");
+    sql("insert into CEGEK (CEG_ID, CEGNEV, DBNEV) values (1, 'Alfa Kft.', 'db_00001')");
+    sql("insert into CEGEK (CEG_ID, CEGNEV, DBNEV) values (2, 'Béta Bt.', 'db_00002')");
+    sql("insert into CEGEK (CEG_ID, CEGNEV, DBNEV) values (3, 'Cézár Zrt.', 'db_99999')");
+    sql("insert into CEGEK (CEG_ID, CEGNEV, DBNEV, TOROLT) values (4, 'Törölt Kft.', 'db_00004', 1)");
+
+    TRefreshDatabases refresh(BuildRefreshList(*dm), AppConfig().RequiredCompanyDbVersion);
+    ASSERT_EQ(refresh.Rows.size(), 3);
+    EXPECT_TRUE(refresh.Scan());
+    EXPECT_EQ(TRefreshDatabases::ItemText(refresh.Rows[0]), "Alfa Kft. (C0001)");
+    EXPECT_FALSE(refresh.Rows[0].needsUpdate);
+    EXPECT_EQ(TRefreshDatabases::ItemText(refresh.Rows[1]), "Béta Bt. (C0000)");
+    EXPECT_TRUE(refresh.Rows[1].needsUpdate);
+    EXPECT_EQ(refresh.Rows[2].version, "Hiba");
+    EXPECT_FALSE(refresh.Rows[2].needsUpdate);
+
+    // C0000 is not in the update archive: the update fails, and the window is told which and why.
+    TDatabaseUpdate updater;
+    updater.DatabaseFolder = dm->Settings.CompanyDbFolder;
+    updater.SystemDbFolder = dm->Settings.SystemDbFolder;
+    QList<int> worked;
+    const TRefreshArray failed = refresh.Update({1}, updater, [] { return false; }, [&](int row) { worked << row; });
+    EXPECT_EQ(worked, QList<int>({1}));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0].name, "Béta Bt.");
+    EXPECT_TRUE(failed[0].error.contains("nem szerepel")) << failed[0].error.toStdString();
+    // The company's flag is free again after the failed run.
+    db::Statement q(*dm->tr_MAIN, "select \"UPDATING\" from CEGEK where CEG_ID = 2");
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
 TEST(MainDataModuleHelpers, CleanFolderName)
