@@ -49,6 +49,19 @@ protected:
         dm->tr_MAIN->commitRetaining();
     }
 
+    // Another client of the system database sets a flag and stays attached.
+    void holdFlag(db::Connection &other, const char *statement)
+    {
+        db::ConnectionParams p;
+        p.database = dm->SystemDatabasePath();
+        p.user = "SYSDBA";
+        other.connect(p);
+        db::Transaction tr(other);
+        db::Statement st(tr, QString::fromUtf8(statement));
+        st.execute();
+        tr.commit();
+    }
+
     QString company(const QString &name, const QString &script)
     {
         const QString path = dm->CompanyDatabasePath(name);
@@ -90,14 +103,7 @@ TEST_F(MainDataModule, RefusedUpdateEndsTheProgram)
     // Another live client holds the update flag: the start is refused with the busy text.
     ui.answerYes();
     db::Connection other;
-    db::ConnectionParams p;
-    p.database = dm->SystemDatabasePath();
-    p.user = "SYSDBA";
-    other.connect(p);
-    db::Transaction tr(other);
-    db::Statement st(tr, "update DBVERSION set \"UPDATING\" = 1, UPDATING_ATTACHMENT = CURRENT_CONNECTION");
-    st.execute();
-    tr.commit();
+    holdFlag(other, "update DBVERSION set \"UPDATING\" = 1, UPDATING_ATTACHMENT = CURRENT_CONNECTION");
     EXPECT_FALSE(dm->CheckMainDatabaseVersion());
     EXPECT_EQ(ui.asked().last().text, "Nem tud belépni a programba, mert frissítik az adatbázist!");
 }
@@ -157,14 +163,7 @@ TEST_F(MainDataModule, CompanyUnderUpdateStaysClosedAndAnOldDatabaseStillOpens)
 
     // Another live client updates it.
     db::Connection other;
-    db::ConnectionParams p;
-    p.database = dm->SystemDatabasePath();
-    p.user = "SYSDBA";
-    other.connect(p);
-    db::Transaction tr(other);
-    db::Statement st(tr, "update CEGEK set \"UPDATING\" = 1, UPDATING_ATTACHMENT = CURRENT_CONNECTION where CEG_ID = 1");
-    st.execute();
-    tr.commit();
+    holdFlag(other, "update CEGEK set \"UPDATING\" = 1, UPDATING_ATTACHMENT = CURRENT_CONNECTION where CEG_ID = 1");
     try {
         dm->OpenCompanyDatabase();
         FAIL() << "opened a company under update";
