@@ -239,6 +239,11 @@ void WriteImportScript(const QString &fileName, const QByteArray &text)
 void RunImportScript(const QString &scriptFile)
 {
     const QFileInfo info(scriptFile);
+    if (!info.isFile()) {
+        // sh would only complain on a console nobody sees.
+        uiServices().error(QStringLiteral("Az importáló parancsfájl nem található: %1").arg(native(scriptFile)));
+        return;
+    }
     startDetached(QStringLiteral("/bin/sh"), {info.absoluteFilePath()}, info.absolutePath(), scriptFile);
 }
 
@@ -296,6 +301,16 @@ void HandOverLegacyImportList(const QString &folder, const QString &listCode, co
         return;
     }
     AskRunImportScript(script, cancelled);
+}
+
+QString DocumentFileName(const QString &folder, const QString &prefix, const QString &id)
+{
+    QString safe = id;
+    safe.remove(u'-');
+    for (QChar &c : safe)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20)
+            c = u'_';
+    return withTrailingSeparator(folder) + prefix + u'_' + safe + QStringLiteral(".xml");
 }
 
 QString DistinctFileName(const QString &path, const QStringList &taken)

@@ -89,6 +89,11 @@ void HandOverImportList(const QString &folder, const QString &listCode, const QS
 void HandOverLegacyImportList(const QString &folder, const QString &listCode, const QStringList &documents,
                               int workingYear, bool cancelled = false);
 
+// The import document's name: folder, prefix, "_", the tax number or tax id without "-", ".xml".
+// A separator or control character in the id (a mistyped number) becomes "_", so it can never
+// lead the file into another folder.
+QString DocumentFileName(const QString &folder, const QString &prefix, const QString &id);
+
 // The path itself, or when the run already used that name (compared without regard to case),
 // the same name with "_2", "_3", ... before the extension, so that two documents of one run
 // (two persons without a tax id, two companies with one tax number) never overwrite each other.

@@ -224,6 +224,10 @@ TEST(ImportFiles, ScriptsQuoteEveryPath)
 
 TEST(ImportFiles, DistinctNamesWithinOneRun)
 {
+    EXPECT_EQ(DocumentFileName("/adat", "2408M", "12345678-2-41"), "/adat/2408M_12345678241.xml");
+    EXPECT_EQ(DocumentFileName("/adat/", "2458", ""), "/adat/2458_.xml");
+    EXPECT_EQ(DocumentFileName("/adat", "2458", "../../etc\\x\n"), "/adat/2458_.._.._etc_x_.xml");
+
     const QStringList taken = {"/adat/2458_.xml", "/adat/2458__2.xml", "/adat/2408M_12345678241.xml"};
     EXPECT_EQ(DistinctFileName("/adat/2458_8123456789.xml", taken), "/adat/2458_8123456789.xml");
     EXPECT_EQ(DistinctFileName("/adat/2458_.xml", taken), "/adat/2458__3.xml");
@@ -278,6 +282,11 @@ TEST_F(FormFillerTest, AFailedStartIsReported)
     ASSERT_EQ(ui.texts(UiRequestKind::Error).size(), 1);
     EXPECT_TRUE(ui.texts(UiRequestKind::Error).at(0).contains(QString::fromUtf8("nem indítható"))) << ui.texts(UiRequestKind::Error).at(0).toStdString();
     EXPECT_TRUE(ui.texts(UiRequestKind::Error).at(0).contains("/adat/ki"));
+
+    ui.answerYes();
+    THaviBevallas::AskRunImportBatch(tmp.filePath("nincs/imports_2208.sh"));
+    ASSERT_EQ(ui.texts(UiRequestKind::Error).size(), 2);
+    EXPECT_TRUE(ui.texts(UiRequestKind::Error).at(1).contains("imports_2208.sh"));
 }
 
 TEST_F(FormFillerTest, OldStyleHandOverRunsTheScriptThatImportsTheList)
