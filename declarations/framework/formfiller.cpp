@@ -160,8 +160,10 @@ void StartFormFillerImport(const QString &file, bool cancelled)
     }
     if (!uiServices().question(ImportQuestionText(cancelled)))
         return;
-    // One argument, handed over as it is: no shell sees the file name.
-    startDetached(startScript, {QStringLiteral("cmd:file.import ") + native(file)}, abevDir, file);
+    // One argument, handed over as it is: no shell sees the file name. The form filler runs in
+    // its own folder, so a relative name would point there.
+    startDetached(startScript, {QStringLiteral("cmd:file.import ") + native(QFileInfo(file).absoluteFilePath())}, abevDir,
+                  file);
 }
 
 QString ImportListFileName(const QString &listCode)
@@ -262,8 +264,12 @@ QString writeImportList(const QString &folder, const QString &listCode, const QS
         ReportNothingExported(cancelled);
         return QString();
     }
-    const QString list = withTrailingSeparator(folder) + ImportListFileName(listCode);
-    WriteOutputFile(list, ImportListText(documents));
+    // The list is read in the form filler's folder: every name in it is absolute.
+    QStringList absolute;
+    for (const QString &document : documents)
+        absolute << QFileInfo(document).absoluteFilePath();
+    const QString list = withTrailingSeparator(QDir(folder).absolutePath()) + ImportListFileName(listCode);
+    WriteOutputFile(list, ImportListText(absolute));
     return list;
 }
 
@@ -277,7 +283,7 @@ void HandOverImportList(const QString &folder, const QString &listCode, const QS
     const QString abevDir = GetAbevJavaDir();
     const QString startScript = FindAbevJavaStartScript(abevDir);
     const QString script = withTrailingSeparator(folder) + ImportScriptFileName(listCode);
-    WriteImportScript(script, ImportScriptText(abevDir, startScript, folder, ImportListFileName(listCode)));
+    WriteImportScript(script, ImportScriptText(abevDir, startScript, QDir(folder).absolutePath(), ImportListFileName(listCode)));
     if (startScript.isEmpty()) {
         reportNotInstalled(list, QStringLiteral("Az ABEV kitöltőprogram nem található ezen a gépen (%1)").arg(native(AbevJavaConfigFile())),
                            cancelled);

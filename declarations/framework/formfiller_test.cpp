@@ -258,6 +258,15 @@ TEST_F(FormFillerTest, StartScriptWithShellSuffixIsFoundToo)
     StartFormFillerImport("/adat/imports.txt", true);
     EXPECT_TRUE(ui.texts(UiRequestKind::Question).at(0).startsWith(QString::fromUtf8("Az adatok exportálása megszakadt")));
     EXPECT_EQ(waitForCall(abev), (QStringList{abev, "1", "cmd:file.import /adat/imports.txt"}));
+
+    // A relative name is made absolute: the form filler does not run in our folder.
+    QFile::remove(abev + "/called.txt");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
+    ui.answerYes();
+    StartFormFillerImport("ki/2408M_1.xml");
+    QDir::setCurrent(before);
+    EXPECT_EQ(waitForCall(abev).value(2), "cmd:file.import " + tmp.filePath("ki/2408M_1.xml"));
 }
 
 TEST_F(FormFillerTest, NoFormFillerTellsWhereTheFilesAre)
