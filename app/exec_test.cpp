@@ -186,6 +186,14 @@ TEST(ExecuteVerified, RunsOnlyTheCheckedBytes)
     EXPECT_EQ(ExecuteVerified(exitCode, program, QString(), signedBy, true), QString());
     QFile::remove(program + QStringLiteral(".sig"));
     EXPECT_FALSE(ExecuteVerified(exitCode, program, QString(), signedBy, true).isEmpty());
+
+    // A compiled program runs from the sealed copy as well.
+    QFile binary(QStringLiteral("/bin/false"));
+    ASSERT_TRUE(binary.open(QIODevice::ReadOnly));
+    net::CodeCheckSettings binaryHash;
+    binaryHash.sha256Hex = net::Sha256Hex(binary.readAll());
+    EXPECT_EQ(ExecuteVerified(exitCode, QStringLiteral("/bin/false"), QString(), binaryHash, true), QString());
+    EXPECT_EQ(exitCode, 1);
 }
 
 } // namespace

@@ -99,14 +99,7 @@ Tfrm_WEBUPDATE::Tfrm_WEBUPDATE(TUpdateServerSettings settings, QWidget *parent)
     connect(btn_ABORT, &QPushButton::clicked, this, &Tfrm_WEBUPDATE::OnAbortClicked);
 }
 
-Tfrm_WEBUPDATE::~Tfrm_WEBUPDATE()
-{
-    if (thread_) {
-        thread_->Cancel();
-        thread_->wait();
-        delete thread_;
-    }
-}
+Tfrm_WEBUPDATE::~Tfrm_WEBUPDATE() = default;
 
 void Tfrm_WEBUPDATE::SetFoundVersion(const QString &version)
 {
@@ -152,7 +145,9 @@ void Tfrm_WEBUPDATE::OnDownloadClicked()
 
 void Tfrm_WEBUPDATE::StartDownload()
 {
-    auto *thread = new TSFTPDownloadThread(settings_);
+    // A child of the window: should the window go while the thread still closes its connection,
+    // the thread is stopped and waited for with it.
+    auto *thread = new TSFTPDownloadThread(settings_, this);
     try {
         for (const QString &remote : std::as_const(files_))
             thread->AddFile(remote, QDir(downloadFolder_).filePath(DownloadFileName(remote)), checks_.value(remote));

@@ -97,4 +97,38 @@ TEST_F(WebUpdateDialog, ARemoteNameLeavingTheFolderIsRefused)
     EXPECT_TRUE(ui_.texts(UiRequestKind::Error).first().contains(QStringLiteral("Érvénytelen fájlnév a frissítésben: /releases/..")));
 }
 
+TEST_F(WebUpdateDialog, TheUserCanAbortADownloadThatHangs)
+{
+    // Takes the connection but never answers.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    listen(fd, 4);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
+    settings_.Port = ntohs(a.sin_port);
+    Tfrm_WEBUPDATE dialog(settings_);
+    dialog.SetDownloadFolder(dir_.filePath(QStringLiteral("Downloads")));
+    dialog.AddFiles({QStringLiteral("/x.bin")});
+
+    int result = -1;
+    QObject::connect(&dialog, &QDialog::finished, [&](int r) { result = r; });
+    dialog.show();
+    dialog.findChild<QPushButton *>(QStringLiteral("btn_DOWNLOAD"))->click();
+    EXPECT_TRUE(dialog.Downloading());
+    dialog.reject(); // refused while the download runs
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.findChild<QPushButton *>(QStringLiteral("btn_ABORT"))->click();
+    QElapsedTimer timer;
+    timer.start();
+    while (result < 0 && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(ui_.texts(UiRequestKind::Warning), QStringList{QStringLiteral("A letöltést a felhasználó megszakította!")});
+    EXPECT_TRUE(ui_.texts(UiRequestKind::Error).isEmpty());
+    close(fd);
+}
+
 } // namespace
