@@ -76,6 +76,23 @@ int TMakeUpdates::findStart(const QVector<UpdateManifestNode> &nodes, const QStr
     return -1;
 }
 
+QByteArray TMakeUpdates::BuildCreateScript(DatabaseKind kind) const
+{
+    const SevenZipArchive archive(ArchiveName, ArchivePassword);
+    const auto nodes = loadManifest(archive, ManifestName);
+    QByteArray script;
+    for (const auto &n : nodes) {
+        if (n.database != KindName(kind))
+            continue;
+        if (!script.isEmpty())
+            script += "\r\n\r\ncommit;\r\n\r\n";
+        script += archive.findMember(n.file).isEmpty() ? QByteArray() : archive.extract(n.file);
+    }
+    if (!script.isEmpty())
+        script += "\r\n\r\ncommit;";
+    return script;
+}
+
 bool TMakeUpdates::KnowsVersion(const QString &currentVersion, DatabaseKind kind) const
 {
     const SevenZipArchive archive(ArchiveName, ArchivePassword);

@@ -28,6 +28,8 @@ public:
     // Appends to `stream` the scripts that bring a database of `currentVersion` to the newest
     // version. A version "V/n" resumes inside the script of V at its marker line for "V/n".
     void BuildScript(const QString &currentVersion, DatabaseKind kind, QByteArray &stream) const;
+    // Every script of the kind, in order: what builds a new, empty database of that kind.
+    QByteArray BuildCreateScript(DatabaseKind kind) const;
     // Whether the manifest knows the version the script would start from.
     bool KnowsVersion(const QString &currentVersion, DatabaseKind kind) const;
 

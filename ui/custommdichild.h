@@ -11,6 +11,8 @@ class QMdiSubWindow;
 
 namespace vb {
 
+class Tfrm_CUSTOM_BASEDBDIALOG;
+
 // What an MDI child tells the window list; the values are those of the window-list messages.
 enum class MdiChildEvent { Shown = 1025, Closed = 1026, Activated = 1027, Minimised = 1028, Restored = 1029 };
 using MdiChildListener = std::function<void(MdiChildEvent, QWidget *child)>;
@@ -21,8 +23,8 @@ class Tfrm_CUSTOM_BASEBROWSE : public Tfrm_CUSTOM_BASE {
     Q_OBJECT
 public:
     using ActionEnabledEvent = std::function<void(Tfrm_CUSTOM_BASEBROWSE *sender, QObject *action, bool &enabled)>;
-    // Makes the data-entry dialog for insert and edit.
-    using EditDialogFactory = std::function<Tfrm_CUSTOM_BASE *(QWidget *parent)>;
+    // Makes the data-entry dialog for insert and edit; the window adds its dataset to it.
+    using EditDialogFactory = std::function<Tfrm_CUSTOM_BASEDBDIALOG *(QWidget *parent)>;
 
     explicit Tfrm_CUSTOM_BASEBROWSE(QWidget *parent = nullptr);
     ~Tfrm_CUSTOM_BASEBROWSE() override;

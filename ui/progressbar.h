@@ -6,6 +6,8 @@
 
 #include "platform/core/uiservices.h"
 
+#include "platform/core/simpleprogressbar.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -70,26 +72,7 @@ private:
     QPointer<Tfrm_PROGRESSBAR> form_;
 };
 
-// The progress window of the database update, driven through ISimpleProgressbar.
-class ISimpleProgressbar {
-public:
-    virtual QString GetCaption() const = 0;
-    virtual void SetCaption(const QString &caption) = 0;
-    virtual bool GetShowCancel() const = 0;
-    virtual void SetShowCancel(bool show) = 0;
-    virtual std::function<void(QObject *sender)> GetOnCancel() const = 0;
-    virtual void SetOnCancel(std::function<void(QObject *sender)> handler) = 0;
-    virtual bool GetLocked() const = 0;
-    virtual void SetLocked(bool locked) = 0;
-    virtual void SetPosition(int percent) = 0;
-    virtual void SetText(const QString &text) = 0;
-    virtual void Show() = 0;
-    virtual void Hide() = 0;
-
-protected:
-    ~ISimpleProgressbar() = default;
-};
-
+// The progress window of the database update.
 class Tfrm_SIMPLEPROGRESSBAR : public QWidget, public ISimpleProgressbar {
     Q_OBJECT
 public:
