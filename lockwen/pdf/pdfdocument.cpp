@@ -1,12 +1,8 @@
-#include <stdexcept>
-
 #include "lockwen/lockwen_impl.h"
+#include "lockwen/pdf/pdferrors.h"
 
 namespace lockwen {
 
-std::string EncryptPdf(const std::string& input, const TLockwenSettings&) {
-  (void)input;
-  throw std::runtime_error("The document format is not recognized as valid PDF.");
-}
+std::string EncryptPdf(const std::string&, const TLockwenSettings&) { pdf::RaiseFormatError(); }
 
 }  // namespace lockwen
