@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "lockwen/common_ole.h"
+#include "lockwen/pdf/pdfdocument.h"
 
 namespace lockwen {
 
@@ -203,10 +204,12 @@ bool TLockwen::EncryptDocument(const TLoadStep& load, const TSaveStep& save, Wid
   std::u16string message;
   bool result = false;
   try {
-    TLockwenSettings settings{FUserpassword, FOwnerPassword.empty() ? FUserpassword : FOwnerPassword, FAlgorithm,
-                              FPermissions};
-    const std::string output = EncryptPdf(load(), settings);
-    if (output.empty()) throw ELockwenException("A PDF dokumentumnak nincs oldala, nem készült titkosított fájl.");
+    pdf::TPDFEncryptOptions options;
+    options.UserPassword = FUserpassword;
+    options.OwnerPassword = FOwnerPassword.empty() ? FUserpassword : FOwnerPassword;
+    options.Algorithm = FAlgorithm;
+    options.Permissions = FPermissions;
+    const std::string output = pdf::EncryptPdf(load(), options);
     save(output);
     result = true;
   } catch (const std::bad_alloc&) {

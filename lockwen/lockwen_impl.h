@@ -28,13 +28,6 @@ WideChar* NewWideString(const std::u16string& value);
 void WriteFileReplacing(const std::string& fileName, const std::string& bytes);
 std::string ReadWholeFile(const std::string& fileName);
 
-struct TLockwenSettings {
-  std::u16string UserPassword;
-  std::u16string OwnerPassword;
-  TEncryptionAlgorithmType Algorithm;
-  TPDFDocumentPermissions Permissions;
-};
-
 class TLockwen final : public ILockwen {
  public:
   TLockwen();
@@ -72,10 +65,5 @@ class TLockwen final : public ILockwen {
   TEncryptionAlgorithmType FAlgorithm;
   TPDFDocumentPermissions FPermissions = AllPermissions;
 };
-
-// The engine's part of one Encrypt call: reads the whole document, refuses one that needs a password,
-// and returns the document rewritten with the security handler of the settings; empty when the
-// document has nothing to write (no pages). Throws with the message for the caller.
-std::string EncryptPdf(const std::string& input, const TLockwenSettings& settings);
 
 }  // namespace lockwen

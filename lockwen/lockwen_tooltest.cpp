@@ -174,3 +174,129 @@ TEST(LockwenOracle, AcceptsQpdfEncryptionAndRejectsWhatIsNot) {
 }
 
 }  // namespace
+
+#if LOCKWEN_HAVE_CRYPTO
+namespace {
+
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    char pattern[] = "/tmp/lockwen_e2e_XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~TempFolder() { fs::remove_all(path); }
+  std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+ShellRun Encrypt(const std::string& options, const std::string& in, const std::string& out) {
+  return Shell(Quote(LOCKWEN_TOOL) + " " + options + " " + Quote(in) + " " + Quote(out));
+}
+
+ShellRun Oracle(const std::string& options, const std::string& in, const std::string& out, const std::string& pw) {
+  return Shell("bash " + Quote(kOracle) + " " + options + " " + Quote(in) + " " + Quote(out) + " " + Quote(pw));
+}
+
+// Every corpus file that opens without a password comes out protected, as qpdf and poppler see it.
+TEST(LockwenEndToEnd, EveryReadableCorpusFilePassesTheOracle) {
+  TempFolder dir;
+  int done = 0;
+  for (const auto& e : Manifest()) {
+    if (!e.password.empty()) continue;
+    SCOPED_TRACE(e.file);
+    const std::string in = kCorpus + "/" + e.file, out = dir / e.file;
+    const ShellRun run = Encrypt("-u titok -o tulaj", in, out);
+    ASSERT_EQ(run.status, 0) << run.output;
+    if (e.pages == "-") {
+      // qpdf cannot read the input, so there is nothing to compare with; what we wrote must be sound.
+      EXPECT_EQ(Shell("qpdf --password=titok --check " + Quote(out)).status, 0);
+      continue;
+    }
+    const ShellRun oracle = Oracle("--method=AESv3 --owner=tulaj", in, out, "titok");
+    EXPECT_EQ(oracle.status, 0) << oracle.output;
+    ++done;
+  }
+  EXPECT_GE(done, 15);
+}
+
+TEST(LockwenEndToEnd, AlgorithmsPermissionsAndPasswordsAreTheOnesAsked) {
+  TempFolder dir;
+  const std::string in = kCorpus + "/qpdf_objstm.pdf", out = dir / "out.pdf";
+  struct Case {
+    std::string tool, oracle, password;
+  } cases[] = {
+      {"-u titok -a rc128", "--method=RC4 '--expect=R = 3'", "titok"},
+      {"-u titok -a rc40", "--method=RC4 '--expect=R = 2'", "titok"},
+      {"-u titok -o tulaj -a rc128", "--method=RC4 --owner=tulaj", "titok"},
+      {"-u '' -o tulaj", "--method=AESv3 --owner=tulaj", ""},
+      {"-u titok -p 254",
+       "'--expect=print low resolution: not allowed' '--expect=print high resolution: not allowed' "
+       "'--expect=extract for any purpose: allowed'",
+       "titok"},
+      {"-u titok -p 251", "'--expect=extract for any purpose: not allowed' '--expect=print low resolution: allowed'",
+       "titok"},
+      {"-u 'Árvíztűrő 1990'", "--method=AESv3", "Árvíztűrő 1990"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    ASSERT_EQ(Encrypt(c.tool, in, out).status, 0);
+    const ShellRun oracle = Oracle(c.oracle, in, out, c.password);
+    EXPECT_EQ(oracle.status, 0) << oracle.output;
+  }
+}
+
+TEST(LockwenEndToEnd, InputsThatCannotBeWrittenAreRefusedAndNothingIsWritten) {
+  TempFolder dir;
+  std::ofstream(dir / "nopages.pdf") << "%PDF-1.4\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
+                                        "2 0 obj <</Type /Pages /Kids [] /Count 0>> endobj\n"
+                                        "trailer <</Root 1 0 R>>\n%%EOF\n";
+  struct Case {
+    std::string input, message;
+  } cases[] = {
+      {kCorpus + "/qpdf_r6_userpw.pdf", "A PDF documentum már titkosítva van!"},
+      {kCorpus + "/qpdf_r2_userpw.pdf", "A PDF documentum már titkosítva van!"},
+      {dir / "nopages.pdf", "nincs oldala"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string out = dir / "out.pdf";
+    const ShellRun run = Encrypt("-u titok", c.input, out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST(LockwenEndToEnd, SamePathIsReplacedOnlyWhenComplete) {
+  TempFolder dir;
+  const std::string file = dir / "payslip.pdf";
+  fs::copy_file(kCorpus + "/cairo_text.pdf", file);
+  const std::string original = Slurp(file);
+  // A file-size limit of 2 KiB makes the write fail part-way.
+  const ShellRun failed = Shell("bash -c " + Quote("ulimit -f 4; trap '' XFSZ; exec " + Quote(LOCKWEN_TOOL) +
+                                                   " -u titok " + Quote(file) + " " + Quote(file)));
+  EXPECT_EQ(failed.status, 1) << failed.output;
+  EXPECT_EQ(Slurp(file), original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+  ASSERT_EQ(Encrypt("-u titok", file, file).status, 0);
+  const ShellRun oracle = Oracle("--method=AESv3", kCorpus + "/cairo_text.pdf", file, "titok");
+  EXPECT_EQ(oracle.status, 0) << oracle.output;
+}
+
+TEST(LockwenEndToEnd, StreamToStreamWritesWhatFileToFileWrites) {
+  TempFolder dir;
+  const std::string in = kCorpus + "/gs_text.pdf";
+  ASSERT_EQ(Encrypt("-u titok -a rc128", in, dir / "file.pdf").status, 0);
+  ASSERT_EQ(Encrypt("--streams -u titok -a rc128", in, dir / "stream.pdf").status, 0);
+  // RC4 draws no random bytes; only the second half of the /ID and the modification time differ.
+  auto normal = [&](const std::string& name) {
+    return Shell("qpdf --password=titok --decrypt --qdf --static-id " + Quote(dir / name) + " - | grep -v ModDate")
+        .output;
+  };
+  const std::string a = normal("file.pdf"), b = normal("stream.pdf");
+  EXPECT_GT(a.size(), 1000u);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(Oracle("--method=RC4", in, dir / "stream.pdf", "titok").status, 0);
+}
+
+}  // namespace
+#endif

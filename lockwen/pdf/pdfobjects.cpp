@@ -377,7 +377,7 @@ TPDFStream::~TPDFStream() {
 
 TBytes TPDFStream::DecryptedData() const {
   if (!FEncryptionInfo || FData.empty()) return FData;
-  return FEncryptionInfo->Decrypt(FData, Number(), Generation());
+  return FEncryptionInfo->DecryptStream(FData, Number(), Generation());
 }
 
 // ---- names and repository ----

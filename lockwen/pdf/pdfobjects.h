@@ -105,6 +105,11 @@ class IEncryptionInfo {
   virtual TBytes Decrypt(const TBytes& data, int32_t number, int32_t generation) = 0;
   virtual TBytes Encrypt(const TBytes& data, int32_t number) = 0;
   virtual bool GetEncryptMetadata() = 0;
+  // Streams may use another crypt filter than strings.
+  virtual TBytes DecryptStream(const TBytes& data, int32_t number, int32_t generation) {
+    return Decrypt(data, number, generation);
+  }
+  virtual TBytes EncryptStream(const TBytes& data, int32_t number) { return Encrypt(data, number); }
 };
 
 class TPDFWriter;

@@ -366,6 +366,9 @@ PBase TPDFDocumentRepository::LoadAt(size_t offset, int32_t number) {
   if (o->ObjectType() == otStream) {
     auto* s = static_cast<TPDFStream*>(o.get());
     if (s->Dictionary()->GetName("Type") == "XRef") s->SetEncryptionInfo(nullptr);
+    // Metadata stays readable when the handler says so.
+    if (FEncryption && !FEncryption->GetEncryptMetadata() && s->Dictionary()->GetName("Type") == "Metadata")
+      s->SetEncryptionInfo(nullptr);
   }
   return o;
 }

@@ -56,8 +56,8 @@ else
   [ $rc -eq 3 ] || fail "qpdf --requires-password gave $rc, expected 3 (encrypted, no password needed)"
 fi
 if [ -n "$owner" ]; then
-  qpdf --password="$owner" --show-encryption "$output" 2>/dev/null | grep -q '^Supplied password is owner password' \
-    || fail "the owner password is not recognised as such"
+  qpdf --password="$owner" --show-encryption "$output" >"$tmp/owner" 2>&1
+  grep -q "^Supplied password is owner password" "$tmp/owner" || fail "the owner password is not recognised as such"
 fi
 
 qpdf --password="$upw" --decrypt "$output" "$tmp/plain.pdf" >/dev/null 2>&1 || [ $? -eq 3 ] || fail "qpdf --decrypt failed"
