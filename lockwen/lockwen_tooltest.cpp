@@ -249,12 +249,17 @@ TEST(LockwenEndToEnd, InputsThatCannotBeWrittenAreRefusedAndNothingIsWritten) {
   std::ofstream(dir / "nopages.pdf") << "%PDF-1.4\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
                                         "2 0 obj <</Type /Pages /Kids [] /Count 0>> endobj\n"
                                         "trailer <</Root 1 0 R>>\n%%EOF\n";
+  std::ofstream(dir / "signed.pdf") << "%PDF-1.4\n1 0 obj <</Type /Catalog /Pages 2 0 R /AcroForm <</Fields [] /SigFlags 3>> >> endobj\n"
+                                       "2 0 obj <</Type /Pages /Kids [3 0 R] /Count 1>> endobj\n"
+                                       "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]>> endobj\n"
+                                       "trailer <</Root 1 0 R>>\n%%EOF\n";
   struct Case {
     std::string input, message;
   } cases[] = {
       {kCorpus + "/qpdf_r6_userpw.pdf", "A PDF documentum már titkosítva van!"},
       {kCorpus + "/qpdf_r2_userpw.pdf", "A PDF documentum már titkosítva van!"},
       {dir / "nopages.pdf", "nincs oldala"},
+      {dir / "signed.pdf", "digital signature"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

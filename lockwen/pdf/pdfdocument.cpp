@@ -280,8 +280,10 @@ class TDocumentWriter {
                               e.what());
         }
       }
-      PBase copy = Copy(stream->Dictionary());
-      auto* d = static_cast<TPDFDictionary*>(copy.get());
+      // The length is written anew, so an indirect /Length object of the input is not carried over.
+      auto d = New<TPDFDictionary>();
+      for (const auto& [key, v] : stream->Dictionary()->Entries())
+        if (key != "Length") d->Add(key, Copy(v.get()));
       if (FEncryption) data = FEncryption->EncryptStream(data, n);
       d->Add("Length", static_cast<int64_t>(data.size()));
       Begin(n);
@@ -327,7 +329,54 @@ class TDocumentWriter {
   TPDFDateTime FNow;
 };
 
+TPDFDocumentID DocumentID(TPDFDocumentRepository& repo) {
+  TPDFDocumentID id;
+  if (TPDFArray* a = repo.Trailer()->GetArray("ID"); a && a->Count() == 2) {
+    id[0] = ToText(repo.ResolveReference(a->GetElement(0)));
+    id[1] = ToText(repo.ResolveReference(a->GetElement(1)));
+  }
+  return id;
+}
+
+// The reading handler together with the interface the repository decrypts through.
+struct TOwnedHandlerInfo : IEncryptionInfo {
+  std::unique_ptr<THandler> Handler;
+  std::unique_ptr<THandlerInfo> Info;
+  TBytes Decrypt(const TBytes& d, int32_t n, int32_t g) override { return Info->Decrypt(d, n, g); }
+  TBytes Encrypt(const TBytes& d, int32_t n) override { return Info->Encrypt(d, n); }
+  TBytes DecryptStream(const TBytes& d, int32_t n, int32_t g) override { return Info->DecryptStream(d, n, g); }
+  TBytes EncryptStream(const TBytes& d, int32_t n) override { return Info->EncryptStream(d, n); }
+  bool GetEncryptMetadata() override { return Info->GetEncryptMetadata(); }
+};
+
 }  // namespace
+
+std::shared_ptr<IEncryptionInfo> OpenDocumentEncryption(TPDFDocumentRepository& repo, const std::string& password) {
+  TPDFDictionary& trailer = *repo.Trailer();
+  const TPDFBase* e = trailer.TryGetObject("Encrypt");
+  if (!e) return {};
+  const TPDFDictionary* d = trailer.GetDictionary("Encrypt");
+  if (!d) RaiseFormatError();
+  auto owned = std::make_shared<TOwnedHandlerInfo>();
+  try {
+    owned->Handler = TEncryptionAlgorithms::Create(ReadEncryptDictionary(*d), DocumentID(repo));
+  } catch (const ESecurityHandlerFormatError&) {
+    RaiseFormatError();
+  } catch (const ESecurityHandlerError& x) {
+    throw EEncryptionException(x.what());
+  }
+  bool asked = false;
+  const bool open = owned->Handler->CheckPassword(password.empty() ? -1 : 1, [&](TPDFCustomEncryptionAlgorithm&, std::string& p) {
+    if (asked) return false;
+    asked = true;
+    p = password;
+    return true;
+  });
+  if (!open) throw EEncryptionException(AlreadyEncryptedText);
+  owned->Info = std::make_unique<THandlerInfo>(*owned->Handler);
+  repo.SetEncryption(owned.get(), e->ObjectType() == otIndirectReference ? e->Number() : NoNumber);
+  return owned;
+}
 
 TBytes EncryptPdf(const TBytes& input, const TPDFEncryptOptions& options, const TPDFWriteEnvironment& env) {
   TPDFDocumentRepository repo(input);
@@ -338,31 +387,11 @@ TBytes EncryptPdf(const TBytes& input, const TPDFEncryptOptions& options, const 
   }
   TPDFDictionary& trailer = *repo.Trailer();
 
-  TPDFDocumentID oldId;
-  if (TPDFArray* id = trailer.GetArray("ID"); id && id->Count() == 2) {
-    oldId[0] = ToText(repo.ResolveReference(id->GetElement(0)));
-    oldId[1] = ToText(repo.ResolveReference(id->GetElement(1)));
-  }
-
+  TPDFDocumentID oldId = DocumentID(repo);
   // An encrypted input is opened with the empty password or refused; it is never asked for one.
-  std::unique_ptr<THandler> reading;
-  std::unique_ptr<THandlerInfo> readingInfo;
-  int32_t encryptNumber = NoNumber;
-  if (const TPDFBase* e = trailer.TryGetObject("Encrypt")) {
-    if (e->ObjectType() == otIndirectReference) encryptNumber = e->Number();
-    const TPDFDictionary* d = trailer.GetDictionary("Encrypt");
-    if (!d) RaiseFormatError();
-    try {
-      reading = TEncryptionAlgorithms::Create(ReadEncryptDictionary(*d), oldId);
-    } catch (const ESecurityHandlerFormatError&) {
-      RaiseFormatError();
-    } catch (const ESecurityHandlerError& x) {
-      throw EEncryptionException(x.what());
-    }
-    if (!reading->CheckPassword(-1, {})) throw EEncryptionException(AlreadyEncryptedText);
-    readingInfo = std::make_unique<THandlerInfo>(*reading);
-    repo.SetEncryption(readingInfo.get(), encryptNumber);
-  }
+  const std::shared_ptr<IEncryptionInfo> reading = OpenDocumentEncryption(repo, std::string());
+  const TPDFBase* e = trailer.TryGetObject("Encrypt");
+  const int32_t encryptNumber = e && e->ObjectType() == otIndirectReference ? e->Number() : NoNumber;
 
   if (repo.Pages().empty()) throw EPDFException(NoPagesText);
   if (const TPDFDictionary* root = trailer.GetDictionary("Root"))
@@ -404,6 +433,11 @@ TBytes EncryptPdf(const TBytes& input, const TPDFEncryptOptions& options) {
 }
 
 #else
+
+std::shared_ptr<IEncryptionInfo> OpenDocumentEncryption(TPDFDocumentRepository& repo, const std::string&) {
+  if (repo.Trailer()->TryGetObject("Encrypt")) throw EEncryptionException(AlreadyEncryptedText);
+  return {};
+}
 
 TBytes EncryptPdf(const TBytes& input, const TPDFEncryptOptions&, const TPDFWriteEnvironment&) {
   // Without the security handler a readable file is still told apart from an unreadable one.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "lockwen/pdf/pdfobjects.h"
@@ -35,5 +36,12 @@ struct TPDFWriteEnvironment {
   std::function<void(unsigned char*, size_t)> Random;
 };
 TBytes EncryptPdf(const TBytes& input, const TPDFEncryptOptions& options, const TPDFWriteEnvironment& environment);
+
+class TPDFDocumentRepository;
+// Switches on the decryption of an encrypted document with the password (the empty one first when
+// it is given); none for a document without encryption. Refuses with AlreadyEncryptedText when the
+// password does not open it. The repository decrypts through the result while it is alive.
+std::shared_ptr<IEncryptionInfo> OpenDocumentEncryption(TPDFDocumentRepository& repository,
+                                                        const std::string& password);
 
 }  // namespace lockwen::pdf

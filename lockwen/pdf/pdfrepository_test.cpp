@@ -177,3 +177,48 @@ TEST(TPDFDocumentRepository, FiveThousandObjectsBehindGarbageLoadFast) {
 
 }  // namespace
 }  // namespace lockwen::pdf
+
+namespace lockwen::pdf {
+namespace {
+
+// A hybrid file: object 5 lives in an object stream that only the hidden cross-reference stream
+// (/XRefStm) lists; the classic table marks it free for readers that know no streams.
+TEST(TPDFDocumentRepository, ObjectsOnlyTheHiddenStreamListsAreFound) {
+  std::string t = "%PDF-1.5\n";
+  std::vector<size_t> off(7, 0);
+  auto add = [&](int n, const std::string& body) {
+    off[n] = t.size();
+    t += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add(1, "<</Type /Catalog /Pages 2 0 R /Extra 5 0 R>>");
+  add(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+  add(3, "<</Type /Page /Parent 2 0 R>>");
+  const std::string inner = "5 0 <</Marker (hidden)>>";
+  add(4, "<</Type /ObjStm /N 1 /First 4 /Length " + std::to_string(inner.size()) + ">>stream\n" + inner +
+             "\nendstream");
+  const std::string entries("\x02\x00\x00\x00\x04\x00\x00", 7);
+  add(6, "<</Type /XRef /W [1 4 2] /Index [5 1] /Size 7 /Length 7>>stream\n" + entries + "\nendstream");
+  const size_t xref = t.size();
+  t += "xref\n0 7\n0000000000 65535 f\r\n";
+  char entry[32];
+  for (int n = 1; n <= 6; ++n) {
+    if (n == 5) {
+      t += "0000000000 00001 f\r\n";
+      continue;
+    }
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", off[n]);
+    t += entry;
+  }
+  t += "trailer\n<</Size 7 /Root 1 0 R /XRefStm " + std::to_string(off[6]) + ">>\nstartxref\n" +
+       std::to_string(xref) + "\n%%EOF\n";
+  TPDFDocumentRepository repo(t);
+  repo.Load();
+  EXPECT_FALSE(repo.Recovered());
+  TPDFDictionary* hidden = repo.GetDictionary(5);
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_EQ(hidden->GetString("Marker"), u"hidden");
+  EXPECT_EQ(repo.Pages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace lockwen::pdf

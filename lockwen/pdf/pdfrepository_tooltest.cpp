@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lockwen/pdf/pdfdocument.h"
 #include "lockwen/pdf/pdfrepository.h"
 
 namespace lockwen::pdf {
@@ -89,6 +90,36 @@ TEST(TPDFDocumentRepositoryCorpus, PagesObjectsAndStreamsAsQpdfSeesThem) {
   EXPECT_GE(files, 12);
   EXPECT_GE(streams, 50);
 }
+
+#if LOCKWEN_HAVE_CRYPTO
+// The encrypted ones, opened with their user password (or none): the same streams qpdf decrypts.
+TEST(TPDFDocumentRepositoryCorpus, EncryptedStreamsDecryptAsQpdfDecryptsThem) {
+  int streams = 0;
+  for (const auto& e : Manifest()) {
+    if (e.features.find("encrypted") == std::string::npos) continue;
+    SCOPED_TRACE(e.file);
+    const std::string path = kCorpus + "/" + e.file;
+    const std::string password = e.features.find("user-password") != std::string::npos ? "user" : "";
+    TPDFDocumentRepository repo(Slurp(path));
+    repo.Load();
+    const auto decryption = OpenDocumentEncryption(repo, password);
+    ASSERT_TRUE(decryption);
+    EXPECT_EQ(std::to_string(repo.Pages().size()), e.pages);
+    for (const auto& [number, entry] : repo.Entries()) {
+      TPDFBase* object = repo.GetObject(number);
+      if (!object || object->ObjectType() != otStream) continue;
+      auto* stream = static_cast<TPDFStream*>(object);
+      if (!CanDecode(*stream->Dictionary())) continue;
+      const std::string theirs = Shell("qpdf --password='" + password + "' --show-object=" + std::to_string(number) +
+                                       " --filtered-stream-data '" + path + "' 2>/dev/null");
+      EXPECT_EQ(repo.DecodedData(*stream), theirs) << "object " << number;
+      ++streams;
+    }
+    if (!password.empty()) EXPECT_THROW(OpenDocumentEncryption(repo, "wrong"), EPDFException);
+  }
+  EXPECT_GE(streams, 40);
+}
+#endif
 
 }  // namespace
 }  // namespace lockwen::pdf
