@@ -664,11 +664,16 @@ private:
         std::vector<QVariant> keys(groups);
         QHash<QString, QVariant> previous;
         int row = 0;
+        // A group's footer closes the group on the page of its last row, even when that row
+        // asked for a new page after it.
         auto printFooters = [&](int from) {
+            bool pending = pendingNewPage_;
+            pendingNewPage_ = false;
             snapshots_.insert(data->dataset.toUpper(), previous);
             for (int g = groups - 1; g >= from; --g)
                 printBand(b.groupFooters[g]);
             snapshots_.remove(data->dataset.toUpper());
+            pendingNewPage_ = pendingNewPage_ || pending;
         };
         for (;;) {
             if (ds && ds->eof())
@@ -699,15 +704,23 @@ private:
             }
             keys = now;
             printBand(data, false, data, true);
+            // The details belong to the row: a new page comes after them.
+            bool pageAfterRow = pendingNewPage_;
+            pendingNewPage_ = false;
             for (const Detail &d : b.details)
                 printDetail(d);
+            pendingNewPage_ = pendingNewPage_ || pageAfterRow;
             currentDataSet_ = data->dataset;
             if (!ds)
                 break;
             previous = snapshotOf(ds);
             ds->next();
         }
+        // "New page after" separates rows and groups; after the last one it would only leave
+        // the footers and the summary on a page of their own.
+        pendingNewPage_ = false;
         printFooters(0);
+        pendingNewPage_ = false;
         snapshots_.insert(data->dataset.toUpper(), previous);
         printBand(b.footer);
         snapshots_.remove(data->dataset.toUpper());

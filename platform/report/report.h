@@ -11,6 +11,8 @@
 //      headers of the groups that start;
 //   5. the master data band, then the detail bands with their headers and footers.
 // After the last row the open group footers and the master footer print, then the summary.
+// "New page after" on a data band or group footer breaks between rows and groups, not after
+// the last one.
 // SUM, COUNT, AVG, MIN and MAX in a footer run over the rows of its data band: a group footer
 // over its group, a master footer over the whole band, a page footer over the page, the summary
 // over the template page. [PAGE#] is the page number and [TOTALPAGES] the number of pages.
