@@ -196,6 +196,33 @@ PreparedPages PreparedPages::fromBytes(const QByteArray &bytes)
     return p;
 }
 
+PreparedPages::Hit PreparedPages::find(const QString &text, int page, int item) const
+{
+    if (text.isEmpty() || pages_.empty())
+        return {};
+    page = std::clamp(page, 0, count() - 1);
+    // Every item once, starting after the given one.
+    int total = 0;
+    for (const PreparedPage &p : pages_)
+        total += int(p.items.size());
+    int pg = page, it = item;
+    for (int step = 0; step <= total; ++step) {
+        ++it;
+        while (it >= int(pages_[pg].items.size())) {
+            pg = (pg + 1) % count();
+            it = 0;
+            if (!pages_[pg].items.empty())
+                break;
+        }
+        if (it >= int(pages_[pg].items.size()))
+            continue;
+        const PreparedItem &candidate = pages_[pg].items[it];
+        if (candidate.kind == PreparedItem::Text && candidate.text.contains(text, Qt::CaseInsensitive))
+            return {pg, it};
+    }
+    return {};
+}
+
 QString PreparedPages::textDump() const
 {
     QString out;

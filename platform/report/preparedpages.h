@@ -82,6 +82,14 @@ public:
     QByteArray toBytes() const;
     static PreparedPages fromBytes(const QByteArray &bytes);
 
+    struct Hit {
+        int page = -1;
+        int item = -1;
+    };
+    // The next text item after (page, item) holding `text` (case-insensitive), wrapping round
+    // to the first page; page -1 when no item holds it.
+    Hit find(const QString &text, int page = 0, int item = -1) const;
+
     // A plain, stable text of every page and item, for tests and diagnostics.
     QString textDump() const;
 

@@ -1,6 +1,7 @@
 #include "platform/report/report.h"
 #include "platform/report/reporterror.h"
 #include "platform/report/reportvalue.h"
+#include "platform/report/testdata/paylist.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,47 +12,6 @@
 using namespace vb;
 
 namespace {
-
-QString testData(const QString &name) { return QDir(VB_TEST_DIR "/testdata").filePath(name); }
-
-Currency money(const char *s) { return Currency::parse(s, ','); }
-
-// The sample pay list: three departments, five employees, their payroll items.
-struct PayList {
-    MemoryDataSet dolgozo{{"ID", "NEV", "OSZTALY", "BELEPES", "BER"}};
-    MemoryDataSet tetel{{"DOLGOZO_ID", "MEGNEVEZES", "OSSZEG"}};
-    Report report;
-
-    PayList()
-    {
-        auto emp = [&](int id, const char *name, const char *dept, QDate in, const char *pay) {
-            dolgozo.appendRow({id, QString::fromUtf8(name), QString::fromUtf8(dept), in, currencyValue(money(pay))});
-        };
-        emp(1, "Kovács Anna", "Bérszámfejtés", QDate(2019, 3, 1), "450000");
-        emp(2, "Nagy Péter", "Bérszámfejtés", QDate(2020, 7, 15), "398500,50");
-        emp(3, "O'Brien Máté", "Gyártás", QDate(2021, 1, 4), "512000");
-        emp(4, "Szabó Éva", "Raktár", QDate(2018, 11, 20), "365000");
-        emp(5, "Tóth Ödön", "Raktár", QDate(2022, 5, 2), "401250");
-        auto item = [&](int id, const char *what, const char *amount) {
-            tetel.appendRow({id, QString::fromUtf8(what), currencyValue(money(amount))});
-        };
-        item(1, "Alapbér", "400000");
-        item(1, "Pótlék", "50000");
-        item(2, "Alapbér", "398500,50");
-        item(3, "Alapbér", "480000");
-        item(3, "Túlóra", "32000");
-        item(4, "Alapbér", "365000");
-        item(5, "Alapbér", "380000");
-        item(5, "Műszakpótlék", "21250");
-        tetel.setMasterLink(&dolgozo, "ID", "DOLGOZO_ID");
-
-        report.setReportFolder(VB_TEST_DIR "/testdata");
-        report.addDataSet("dolgozo", &dolgozo);
-        report.addDataSet("tetel", &tetel);
-        report.setVariable("CEGNEV", QString::fromUtf8("Próba Kft."));
-        report.setVariable("KELT", QDate(2024, 3, 15));
-    }
-};
 
 QStringList textsOf(const PreparedPage &p)
 {
@@ -72,7 +32,7 @@ QStringList utf8(std::initializer_list<const char *> list)
 
 TEST(Report, PreparesTheSampleListWithGroupsDetailsSumsAndPageNumbers)
 {
-    PayList l;
+    vb::testing::PayList l(VB_TEST_DIR "/testdata");
     int moves = 0;
     std::vector<int> rows;
     l.report.setMasterMovedHook([&](const MasterMove &m) {
@@ -233,7 +193,7 @@ TEST(Report, TemplatePagesCanBeHiddenOrContinueThePreviousPage)
 
 TEST(Report, NewPageAfterAMasterRowPutsEachRowOnItsOwnPage)
 {
-    PayList l;
+    vb::testing::PayList l(VB_TEST_DIR "/testdata");
     ASSERT_TRUE(l.report.loadTemplate("berlista.frf"));
     l.report.design().band("OsztalyOsszesen")->newPageAfter = false;
     EXPECT_EQ(l.report.prepare(), 1);
@@ -245,7 +205,7 @@ TEST(Report, NewPageAfterAMasterRowPutsEachRowOnItsOwnPage)
 
 TEST(PreparedPages, StreamRoundTripAppendAndRemove)
 {
-    PayList l;
+    vb::testing::PayList l(VB_TEST_DIR "/testdata");
     ASSERT_TRUE(l.report.loadTemplate("berlista.frf"));
     ASSERT_EQ(l.report.prepare(), 3);
     PreparedPage &p = l.report.preparedPages().page(0);
