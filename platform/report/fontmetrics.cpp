@@ -106,7 +106,8 @@ TrueTypeFont TrueTypeFont::load(const QString &path)
         }
         if (auto name = t.table("name"); name.second > 6) {
             quint32 o = name.first;
-            quint16 count = u16(d, o + 2), strings = o + u16(d, o + 4);
+            quint16 count = u16(d, o + 2);
+            quint32 strings = o + u16(d, o + 4);
             for (quint16 i = 0; i < count; ++i) {
                 quint32 r = o + 6 + 12u * i;
                 quint16 platform = u16(d, r), id = u16(d, r + 6), len = u16(d, r + 8), off = u16(d, r + 10);
