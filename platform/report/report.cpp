@@ -703,7 +703,8 @@ private:
                 printBand(b.groupHeaders[g]);
             }
             keys = now;
-            printBand(data, false, data, true);
+            // A print-once band has no rows for the page and report sums to count.
+            printBand(data, false, data, ds != nullptr);
             // The details belong to the row: a new page comes after them.
             bool pageAfterRow = pendingNewPage_;
             pendingNewPage_ = false;

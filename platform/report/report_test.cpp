@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <thread>
+#include "platform/report/fontmetrics.h"
 #include <gtest/gtest.h>
 
 using namespace vb;
@@ -266,6 +268,79 @@ TEST(ReportTemplate, RefusesBrokenTemplatesWithTheLine)
         }
     }
     EXPECT_EQ(ReportTemplate::resolve("REPORT\\M30_2024.frf", "/x/REPORT"), "/x/REPORT/M30_2024.vbr");
+}
+
+} // namespace
+
+namespace {
+
+TEST(Report, PrintOnceBandsChildBandsAndPageSums)
+{
+    MemoryDataSet rows({"N"});
+    for (int i = 1; i <= 60; ++i)
+        rows.appendRow({i});
+    Report r;
+    r.setTemplate(ReportTemplate::fromXml(R"(<report margins="10 10 10 10"><page>
+        <band type="masterData" name="Egyszer" printOnce="true" height="10" child="Gyerek">
+          <text x="0" y="0" w="100" h="5">Fejléc egyszer</text></band>
+        <band type="child" name="Gyerek" height="10"><text x="0" y="0" w="100" h="5">Gyerek sáv</text></band>
+        <band type="masterData" name="Sorok" dataset="sor" height="5"><text x="0" y="0" w="100" h="5">[N]</text></band>
+        <band type="pageFooter" height="10"><text x="0" y="0" w="100" h="5">Lapösszeg: [SUM(N)] ([COUNT()] sor)</text></band>
+        </page></report>)"));
+    r.addDataSet("sor", &rows);
+    // 277 mm - 10 footer - 20 for the two once-bands leaves 247 mm: 49 rows, then 11.
+    ASSERT_EQ(r.prepare(), 2);
+    QStringList first = textsOf(r.preparedPages().page(0)), second = textsOf(r.preparedPages().page(1));
+    EXPECT_EQ(first.mid(0, 3), (QStringList{QString::fromUtf8("Fejléc egyszer"), "Gyerek sáv", "1"}));
+    EXPECT_EQ(first.last(), QString::fromUtf8("Lapösszeg: 1225 (49 sor)"));
+    EXPECT_EQ(second.first(), "50");
+    EXPECT_EQ(second.last(), QString::fromUtf8("Lapösszeg: 605 (11 sor)"));
+}
+
+TEST(Report, PreparesOnWorkerThreadsAlike)
+{
+    vb::testing::PayList reference(VB_TEST_DIR "/testdata");
+    ASSERT_TRUE(reference.report.loadTemplate("berlista.frf"));
+    reference.report.prepare();
+    const QString expected = reference.report.preparedPages().textDump();
+    std::vector<QString> dumps(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            vb::testing::PayList l(VB_TEST_DIR "/testdata");
+            if (l.report.loadTemplate("berlista.frf") && l.report.prepare() == 3)
+                dumps[t] = l.report.preparedPages().textDump();
+        });
+    for (std::thread &th : threads)
+        th.join();
+    for (const QString &d : dumps)
+        EXPECT_EQ(d, expected);
+}
+
+TEST(ReportFonts, WindowsFontsMapOntoMetricCompatibleFiles)
+{
+    struct Case {
+        const char *family;
+        bool bold, italic;
+        const char *postScript;
+    } cases[] = {
+        {"Arial", false, false, "LiberationSans"},
+        {"Arial", true, false, "LiberationSans-Bold"},
+        {"Times New Roman", true, true, "LiberationSerif-BoldItalic"},
+        {"Courier New", false, false, "LiberationMono"},
+        {"Tahoma", false, true, "LiberationSans-Italic"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReportFonts::font(c.family, c.bold, c.italic).postScriptName(), c.postScript) << c.family;
+    const TrueTypeFont &arial = ReportFonts::font("Arial", false, false);
+    // Arial's own advances, in its 2048 units: the layout measures what Windows measured.
+    EXPECT_EQ(arial.unitsPerEm(), 2048);
+    EXPECT_EQ(arial.advance(U' '), 569);
+    EXPECT_EQ(arial.advance(U'A'), 1366);
+    EXPECT_NE(arial.glyph(U'ő'), 0);
+    EXPECT_NE(arial.glyph(U'Ű'), 0);
+    EXPECT_NEAR(arial.textWidth("AAAA", 10), 4 * 1366 * 10 / 2048.0, 1e-9);
+    EXPECT_THROW(TrueTypeFont::load(VB_TEST_DIR "/testdata/berlista.vbr"), ReportError);
 }
 
 } // namespace
