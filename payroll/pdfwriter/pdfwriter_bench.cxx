@@ -12,7 +12,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     vb::MemoryDataSet rows({"NEV", "OSSZEG"});
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < 10150; ++i)
         rows.appendRow({QString::fromUtf8("Árvíztűrő Ödön %1").arg(i), vb::currencyValue(vb::Currency::fromUnits(100000 + i))});
     vb::Report report;
     report.setTemplate(vb::ReportTemplate::fromXml(R"(<report><page>
