@@ -4,6 +4,7 @@
 #include "platform/report/reporterror.h"
 #include "platform/report/reportexport.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,6 +87,7 @@ ReportPreview::ReportPreview(const PreparedPages &pages, const QString &title, Q
     auto *last = button(this, "btn_LAST", ">|", QStringLiteral("Utolsó oldal"));
     auto *find = button(this, "btn_FIND", QStringLiteral("Keresés"), QStringLiteral("Következő találat"));
     auto *printButton = button(this, "btn_PRINT", QStringLiteral("Nyomtatás"), QStringLiteral("Nyomtatás"));
+    auto *openButton = button(this, "btn_OPEN", QStringLiteral("Megnyitás"), QStringLiteral("Mentett oldalak megnyitása"));
     auto *saveButton = button(this, "btn_SAVE", QStringLiteral("Mentés"), QStringLiteral("Mentés fájlba"));
     auto *close = button(this, "btn_CLOSE", QStringLiteral("Bezár"), QStringLiteral("Bezár"));
     pageBox_ = new QSpinBox(this);
@@ -98,7 +100,7 @@ ReportPreview::ReportPreview(const PreparedPages &pages, const QString &title, Q
     findText_->setPlaceholderText(QStringLiteral("Keresett szöveg"));
 
     for (QWidget *w : std::initializer_list<QWidget *>{zoomIn, zoomOut, zoomWidth, first, prev, pageBox_, pageCount_, next,
-                                                       last, findText_, find, printButton, saveButton})
+                                                       last, findText_, find, printButton, openButton, saveButton})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(close);
@@ -128,6 +130,17 @@ ReportPreview::ReportPreview(const PreparedPages &pages, const QString &title, Q
     connect(findText_, &QLineEdit::returnPressed, this, [this] { findNext(); });
     connect(findText_, &QLineEdit::textChanged, this, [this] { hit_ = {}; });
     connect(printButton, &QToolButton::clicked, this, &ReportPreview::print);
+    connect(openButton, &QToolButton::clicked, this, [this] {
+        QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Megnyitás"), QString(),
+                                                    QStringLiteral("Előkészített oldalak (*.vbp)"));
+        if (path.isEmpty())
+            return;
+        try {
+            loadPages(path);
+        } catch (const ReportError &e) {
+            QMessageBox::warning(this, QStringLiteral("Figyelem"), e.message());
+        }
+    });
     connect(saveButton, &QToolButton::clicked, this, &ReportPreview::save);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
 
@@ -141,6 +154,24 @@ void ReportPreview::showPages(const PreparedPages &pages, const QString &title, 
         return;
     ReportPreview preview(pages, title, parent);
     preview.exec();
+}
+
+void ReportPreview::loadPages(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("A fájl nem olvasható: %1").arg(path));
+    PreparedPages loaded;
+    loaded.load(f);
+    pages_ = std::move(loaded);
+    page_ = 0;
+    hit_ = {};
+    {
+        QSignalBlocker block(pageBox_);
+        pageBox_->setRange(1, std::max(1, pages_.count()));
+    }
+    pageCount_->setText(QStringLiteral("/ %1").arg(pages_.count()));
+    updateView();
 }
 
 void ReportPreview::setPage(int index)

@@ -31,6 +31,10 @@ public:
     double zoom() const { return zoom_; }
     void setPage(int index);
     void setZoom(double zoom);
+    // Replaces the pages by those of a saved prepared-pages file; throws ReportError for a
+    // file that is not one, and keeps the pages shown then.
+    void loadPages(const QString &path);
+    int pageCount() const { return pages_.count(); }
     // Finds the next occurrence of the find field's text; false when there is none.
     bool findNext();
 

@@ -1,4 +1,5 @@
 #include "platform/report/preview/reportpreview.h"
+#include "platform/report/reporterror.h"
 #include "platform/report/testdata/paylist.h"
 
 #include <QApplication>
@@ -98,6 +99,31 @@ TEST(ReportPreview, NavigatesZoomsFindsAndRendersTheSampleList)
     QString out = qEnvironmentVariableIsSet("VB_WRITE_PICTURES") ? QStringLiteral(VB_TEST_DIR "/berlista_preview.png")
                                                                   : dir.filePath("berlista_preview.png");
     EXPECT_TRUE(shot.save(out, "PNG"));
+}
+
+TEST(ReportPreview, LoadsSavedPagesAndKeepsItsOwnOnABadFile)
+{
+    app();
+    QTemporaryDir dir;
+    PreparedPages pages = payListPages();
+    pages.removePage(0);
+    QFile saved(dir.filePath("ket_oldal.vbp"));
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    pages.save(saved);
+    saved.close();
+    QFile bad(dir.filePath("rossz.vbp"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("nem oldalak");
+    bad.close();
+
+    ReportPreview preview(payListPages());
+    preview.setPage(2);
+    preview.loadPages(saved.fileName());
+    EXPECT_EQ(preview.pageCount(), 2);
+    EXPECT_EQ(preview.currentPage(), 0);
+    EXPECT_EQ(preview.findChild<QLabel *>("lb_PAGECOUNT")->text(), "/ 2");
+    EXPECT_THROW(preview.loadPages(bad.fileName()), ReportError);
+    EXPECT_EQ(preview.pageCount(), 2);
 }
 
 TEST(ReportPreview, PrintsEveryPageWithItsOwnSize)
