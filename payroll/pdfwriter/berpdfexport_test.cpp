@@ -2,6 +2,7 @@
 #include "payroll/pdfwriter/windows1250.h"
 #include "platform/report/report.h"
 #include "platform/report/reporterror.h"
+#include "platform/report/reportexport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -153,6 +154,44 @@ TEST(BerPdfExport, EntryPointsWriteNothingWithoutPagesAndReplaceFilesWhole)
     EXPECT_TRUE(f.readAll().startsWith("%PDF-1.3"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ures.pdf"});
     EXPECT_THROW(ExportReportToPdfFile(r, "x", dir.filePath("nincs/mappa.pdf"), false), ReportError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BerPdfExport, StoresEachPictureOnceAndSavesThroughThePreviewFilter)
+{
+    QImage img(8, 4, QImage::Format_RGB32);
+    img.fill(QColor(200, 10, 10));
+    PreparedPages pages;
+    for (int i = 0; i < 2; ++i) {
+        PreparedPage p = textPage("Kép");
+        PreparedItem im;
+        im.kind = PreparedItem::Image;
+        im.rect = QRectF(10, 10, 80, 40);
+        im.image = img;
+        im.imageKey = imageKeyOf(img);
+        p.items.push_back(im);
+        pages.addPage(p);
+    }
+    TBerPDFExport e = fixedClock();
+    e.ExportImageFormat = 1;
+    QByteArray pdf = e.exportToBytes(pages);
+    EXPECT_EQ(pdf.count("/Subtype/Image"), 1);
+    EXPECT_EQ(pdf.count("/Img0 Do"), 2);
+    EXPECT_TRUE(pdf.contains("/Filter/DCTDecode"));
+    // The raw form: three bytes a pixel, red first.
+    e.ExportImageFormat = 2;
+    pdf = e.exportToBytes(pages);
+    EXPECT_TRUE(pdf.contains("/Length 96\r\n>>\r\nstream\r\n\xC8\x0A\x0A"));
+
+    registerPdfExportFilter();
+    QTemporaryDir dir;
+    ReportExports::saveAs(pages, dir.filePath("lista.pdf"), "Lista");
+    QFile f(dir.filePath("lista.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("/Title (Lista)"));
 }
 
 } // namespace
