@@ -115,7 +115,9 @@ TEST(TPDFDocumentRepositoryCorpus, EncryptedStreamsDecryptAsQpdfDecryptsThem) {
       EXPECT_EQ(repo.DecodedData(*stream), theirs) << "object " << number;
       ++streams;
     }
-    if (!password.empty()) EXPECT_THROW(OpenDocumentEncryption(repo, "wrong"), EPDFException);
+    if (!password.empty()) {
+      EXPECT_THROW(OpenDocumentEncryption(repo, "wrong"), EPDFException);
+    }
   }
   EXPECT_GE(streams, 40);
 }

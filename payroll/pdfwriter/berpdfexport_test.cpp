@@ -89,8 +89,9 @@ TEST(BerPdfExport, EscapesTextAndWritesTheCodePage)
     EXPECT_EQ(toWindows1250(QString::fromUtf8("ŐŰőű Árvíz €✓")), QByteArray("\xD5\xDB\xF5\xFB \xC1rv\xEDz \x80?"));
     for (int b = 0x20; b < 0x100; ++b) {
         char32_t u = windows1250ToUnicode(uchar(b));
-        if (u)
+        if (u) {
             EXPECT_EQ(toWindows1250(QString::fromUcs4(&u, 1)), QByteArray(1, char(b))) << b;
+        }
     }
     struct Zone {
         int seconds;

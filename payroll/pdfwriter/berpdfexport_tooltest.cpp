@@ -137,8 +137,9 @@ TEST(BerPdfExportTools, HungarianTextFontsImagesAndPictureCheckOut)
     EXPECT_EQ(page.size(), QSize(596, 842));
     // The filled box is drawn where the page says: 10 mm margin + 1 mm, 20 mm + 10 mm down.
     EXPECT_EQ(QColor(page.pixel(40, 92)), QColor(0xdd, 0xe8, 0xff));
-    if (qEnvironmentVariableIsSet("VB_WRITE_PICTURES"))
+    if (qEnvironmentVariableIsSet("VB_WRITE_PICTURES")) {
         EXPECT_TRUE(page.save(VB_TEST_DIR "/berjegyzek_72dpi.png"));
+    }
 }
 
 } // namespace

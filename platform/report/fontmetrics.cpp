@@ -199,7 +199,7 @@ double TrueTypeFont::lineHeightPt(double sizePt) const
 QString ReportFonts::mappedFamily(const QString &family)
 {
     QString f = family.toLower().remove(' ');
-    if (f.contains("times") || f.contains("serif") && !f.contains("sans") || f.contains("georgia") ||
+    if (f.contains("times") || (f.contains("serif") && !f.contains("sans")) || f.contains("georgia") ||
         f.contains("garamond") || f.contains("roman"))
         return QStringLiteral("Liberation Serif");
     if (f.contains("courier") || f.contains("mono") || f.contains("consol") || f.contains("fixed"))

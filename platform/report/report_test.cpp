@@ -81,8 +81,9 @@ TEST(Report, PreparesTheSampleListWithGroupsDetailsSumsAndPageNumbers)
     EXPECT_TRUE(dump.contains(QString::fromUtf8("  text 43.52 797.04 508.24 9.20 Arial 8.00 center #ff000000 \"1. oldal / 3\"\n")))
         << dump.toStdString();
     for (const PreparedItem &it : first.items)
-        if (it.text == "450 000")
+        if (it.text == "450 000") {
             EXPECT_NEAR(textOrigin(it).x() + textWidth(it), (15 + 180) * 72 / 25.4 - 1.0, 0.01);
+        }
 }
 
 TEST(Report, BreaksPagesWhenBandsDoNotFitAndRepeatsThePageHeader)

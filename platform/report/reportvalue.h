@@ -9,7 +9,6 @@
 #include <QString>
 #include <QVariant>
 
-Q_DECLARE_METATYPE(vb::Currency)
 
 namespace vb {
 
