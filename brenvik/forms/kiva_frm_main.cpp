@@ -1,6 +1,7 @@
 #include "brenvik/forms/kiva_frm_main.h"
 
 #include "brenvik/forms/kiva_frame_more.h"
+#include "brenvik/forms/qorvcl_keyboard.h"
 #include "brenvik/qor/qor_messagebox.h"
 
 #include "brenvik/kiva_anyk_custom.h"
@@ -330,8 +331,14 @@ void Tfrm_MAIN::Refresh()
 
 bool Tfrm_MAIN::validateCurrentPage()
 {
-    if (currentId() == wcp_MAIN && !TKivaMainLogic::CheckRequired(me_ADOSZAM->text(), ed_CEGNEV->text()))
-        return false;
+    if (currentId() == wcp_MAIN) {
+        if (!TKivaMainLogic::CheckRequired(me_ADOSZAM->text(), ed_CEGNEV->text()))
+            return false;
+        if (!TKivaMainLogic::IsTaxNumber(me_ADOSZAM->text())) {
+            CreateMessageBox()->Error(QStringLiteral("Hibás adat!"));
+            return false;
+        }
+    }
     return QWizard::validateCurrentPage();
 }
 
@@ -365,7 +372,10 @@ void Tfrm_MAIN::keyPressEvent(QKeyEvent *event)
     for (QWidget *w = focusWidget(); w && !inGrid; w = w->parentWidget())
         inGrid = qobject_cast<QTableView *>(w) != nullptr;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !inGrid) {
-        focusNextPrevChild(!(event->modifiers() & Qt::ShiftModifier));
+        if (ShiftStateOf(event->modifiers()).testFlag(TShiftStateItem::ssShift))
+            SelectPreviousControl(this);
+        else
+            SelectNextControl(this);
         return;
     }
     QWizard::keyPressEvent(event);

@@ -2,6 +2,7 @@
 // taxpayer, computes the tax, and exports the declaration and the spreadsheet.
 #include "brenvik/forms/kiva_frame_more.h"
 #include "brenvik/forms/kiva_frm_main.h"
+#include "brenvik/forms/qorvcl_keyboard.h"
 #include "brenvik/forms/qorvcl_resourceutils.h"
 #include "brenvik/kiva_testpackage.h"
 #include "brenvik/qor/qor_messagebox.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -168,7 +170,23 @@ TEST_F(KivaWizard, ByHandTheTaxpayerIsRequiredAndMonthsAreNotExported)
     EXPECT_EQ(FMessages.Asked.last().Text, "Az adózó adószámát és nevét kötelező megadni!");
     EXPECT_EQ(FMessages.Asked.last().Title, "Hiba");
 
+    // Enter moves to the next control, Shift+Enter back.
+    Find<QLineEdit>(*w, "me_ADOSZAM")->setFocus();
+    const auto enter = [](QWidget *target, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, modifiers);
+        QApplication::sendEvent(target, &press);
+    };
+    enter(Find<QLineEdit>(*w, "me_ADOSZAM"), Qt::NoModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Find<QLineEdit>(*w, "ed_CEGNEV"));
+    enter(Find<QLineEdit>(*w, "ed_CEGNEV"), Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Find<QLineEdit>(*w, "me_ADOSZAM"));
+
     Find<QLineEdit>(*w, "ed_CEGNEV")->setText("Kézi Kft.");
+    Find<QLineEdit>(*w, "me_ADOSZAM")->setText("12345678-1");
+    w->next();
+    EXPECT_EQ(w->currentId(), int(Tfrm_MAIN::wcp_MAIN));
+    EXPECT_EQ(FMessages.Asked.last().Text, "Hibás adat!");
+    Find<QLineEdit>(*w, "me_ADOSZAM")->setText("12345678-1-42");
     Find<QComboBox>(*w, "cb_IDOSZAK")->setCurrentIndex(5 + 6); // July
     w->next();
     EXPECT_EQ(w->page(Tfrm_MAIN::wcp_CALCULATOR)->title(), "KIVA ELŐLEG KALKULÁCIÓ");
@@ -193,6 +211,7 @@ TEST(KivaPlatformTexts, QtDialogsSpeakHungarian)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Mégsem");
     EXPECT_EQ(QCoreApplication::translate("QWizard", "&Finish"), "&Befejezés");
     EXPECT_EQ(PlatformText("Yes to &All"), "Igen mindre");
+    EXPECT_EQ(ShiftStateOf(Qt::ShiftModifier | Qt::ControlModifier), TShiftStateItem::ssShift | TShiftStateItem::ssCtrl);
 }
 
 TEST(KivaFrames, LimitsWarnAndEachLayoutStoresItsFigures)

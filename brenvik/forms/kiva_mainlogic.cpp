@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -91,6 +92,12 @@ bool TKivaMainLogic::CheckRequired(const QString &adoszam, const QString &cegnev
         return true;
     CreateMessageBox()->Error(RequiredText);
     return false;
+}
+
+bool TKivaMainLogic::IsTaxNumber(const QString &adoszam)
+{
+    static const QRegularExpression mask(QStringLiteral("^\\d{8}-[1-5]-\\d{2}$"));
+    return mask.match(adoszam).hasMatch();
 }
 
 QString TKivaMainLogic::BuildDefaultFileName(const QString &folder, const QString &adoszamText, const QString &ext) const

@@ -51,6 +51,8 @@ public:
 
     // false (after the error box) when the tax number or the name is blank.
     static bool CheckRequired(const QString &adoszam, const QString &cegnev);
+    // "12345678-1-42": eight digits, the kind 1-5, two digits.
+    static bool IsTaxNumber(const QString &adoszam);
 
     // "12345678_2024KIVA_E.xml", "..._N3.xml" (period id + 1).
     QString BuildDefaultFileName(const QString &folder, const QString &adoszamText, const QString &ext) const;
