@@ -49,13 +49,16 @@ TEST_F(IdleWorkerFixture, TheBudgetIsCheckedBeforeEachTask)
     EXPECT_EQ(FWorker.WorkingTime(), 50u);
     FWorker.SetWorkingTime(10);
     EXPECT_EQ(FWorker.WorkingTime(), 50u);
+    // The first task is quick, so the second starts well inside the budget even on a busy
+    // machine; the second alone outlasts the budget, so the loop stops after it.
     for (char c : {'1', '2', '3'}) {
         FWorker.Execute([this, c] {
             FRan.push_back(c);
-            QThread::msleep(30);
+            if (c != '1')
+                QThread::msleep(60);
         });
     }
-    FWorker.RunDueTasks(); // the second starts at 30 ms, the loop stops after it
+    FWorker.RunDueTasks();
     EXPECT_EQ(FRan.size(), 2u);
     FWorker.RunDueTasks();
     EXPECT_EQ(FRan.size(), 3u);

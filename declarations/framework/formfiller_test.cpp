@@ -354,7 +354,10 @@ TEST_F(FormFillerTest, LegacyHandOverWritesTheOneCommandScript)
 
     // A registered older form filler: its "abev.exe" (here a script) runs in the list's folder.
     const QString setup = tmp.filePath("abev6");
-    writeFile(setup + "/abev.exe", "#!/bin/sh\n{ pwd; echo \"$#\"; printf '%s\\n' \"$@\"; } > \"$(dirname \"$0\")/called.txt\"\n", true);
+    // Written under another name and renamed, so the test never reads a half-written record.
+    writeFile(setup + "/abev.exe",
+              "#!/bin/sh\nout=\"$(dirname \"$0\")/called.txt\"\n{ pwd; echo \"$#\"; printf '%s\\n' \"$@\"; } > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n",
+              true);
     TRegistry().WriteString("\\Software\\Abev6", "SetupPath", setup);
     ui.answerYes();
     writer.HandOverLegacyImportList("0608", {out + "/0608M_1.xml"}, 2006);
