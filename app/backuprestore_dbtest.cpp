@@ -167,3 +167,23 @@ TEST_F(CompanyBackup, RestoringOverALiveCompanyReplacesItsRowAndKeepsTheOldFile)
     EXPECT_EQ(QDir(dm->Settings.CompanyDbFolder).entryList(QDir::Files), before);
     EXPECT_EQ(value("select count(*) from CEGEK").toInt(), 2);
 }
+
+TEST_F(CompanyBackup, ExitOffersABackupOfTheCompaniesUsedSinceTheirLastOneOnlyToTheLastClient)
+{
+    sql(QString("update CEGEK set UTOLSOHASZNALAT = 'now', UTOLSOMENTES = null where CEG_ID = %1").arg(beta));
+    ui.answerYes();
+    std::vector<bool> ticked;
+    dm->BackupOnExit([&](TIBBackup &b, const QString &) { ticked = b.Ticked; });
+    ASSERT_EQ(ui.texts(UiRequestKind::Question).size(), 1);
+    EXPECT_TRUE(ui.texts(UiRequestKind::Question)[0].startsWith("Van egy vagy több cég a rendszerben"));
+    EXPECT_EQ(ticked, (std::vector<bool>{false, true})); // Alfa, Béta by name
+
+    // Another client still attached: nothing is offered.
+    db::Connection other;
+    db::ConnectionParams p;
+    p.database = dm->SystemDatabasePath();
+    p.user = "SYSDBA";
+    other.connect(p);
+    dm->BackupOnExit([&](TIBBackup &, const QString &) { ADD_FAILURE() << "no backup while others work"; });
+    EXPECT_EQ(ui.texts(UiRequestKind::Question).size(), 1);
+}
