@@ -187,3 +187,33 @@ TEST_F(CompanyBackup, ExitOffersABackupOfTheCompaniesUsedSinceTheirLastOneOnlyTo
     dm->BackupOnExit([&](TIBBackup &, const QString &) { ADD_FAILURE() << "no backup while others work"; });
     EXPECT_EQ(ui.texts(UiRequestKind::Question).size(), 1);
 }
+
+TEST_F(CompanyBackup, TaxNumbersOfTwoDifferentCompaniesAreAskedAboutAndChangeNoRow)
+{
+    dm->BackupCompanies(runAll(false));
+    TIBRestore restore;
+    dm->PrepareRestore(restore);
+    QString restored;
+    restore.AfterRestore = [&](const QString &file) { restored = file; };
+    restore.AddFile(backupOf(QString("BtaBt_%1").arg(beta)));
+    restore.Run();
+    ASSERT_FALSE(restored.isEmpty());
+    const QString path = dm->Settings.CompanyDbFolder + "/" + restored;
+    {
+        db::Connection c;
+        db::ConnectionParams p;
+        p.database = path;
+        p.user = "SYSDBA";
+        c.connect(p);
+        db::Transaction tr(c);
+        db::Statement st(tr, "update CEG set ADOSZAM = '11111111-2-41'"); // Alfa's tax number, Béta's tax id
+        st.execute();
+        tr.commit();
+    }
+    const QVariant before = value("select list(CEG_ID || DBNEV || CEGNEV || coalesce(ADOSZAM, '') || TOROLT, ',') from CEGEK");
+    ui.answerNo();
+    EXPECT_EQ(dm->RegisterRestoredDatabase(path), Tdm_MAIN::RestoreRegistration::Cancelled);
+    ASSERT_EQ(ui.texts(UiRequestKind::Question).size(), 1);
+    EXPECT_TRUE(ui.texts(UiRequestKind::Question)[0].contains("két különböző cégéhez tartozik"));
+    EXPECT_EQ(value("select list(CEG_ID || DBNEV || CEGNEV || coalesce(ADOSZAM, '') || TOROLT, ',') from CEGEK"), before);
+}
