@@ -16,30 +16,40 @@ using namespace vb;
 
 namespace {
 
-QString readVersion(const QString &path)
+db::ConnectionParams local(const QString &path)
 {
-    db::Connection c;
     db::ConnectionParams p;
     p.database = path;
     p.user = "SYSDBA";
-    c.connect(p);
+    return p;
+}
+
+// The first value a query gives on a local database.
+QVariant firstValue(const QString &path, const QString &sql, const QVariantMap &params = {})
+{
+    db::Connection c;
+    c.connect(local(path));
     db::Transaction tr(c);
-    db::Statement q(tr, "select DB_VERSION from DBVERSION");
+    db::Statement q(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
     q.open();
-    return q.fetch() ? q.value(0).toString() : QString();
+    return q.fetch() ? q.value(0) : QVariant();
+}
+
+QString readVersion(const QString &path)
+{
+    return firstValue(path, "select DB_VERSION from DBVERSION").toString();
 }
 
 void runScript(const QString &path, const QString &script, bool create)
 {
     db::Connection c;
-    db::ConnectionParams p;
-    p.database = path;
-    p.user = "SYSDBA";
     if (create)
-        c.create(p);
+        c.create(local(path));
     else
-        c.connect(p);
-    db::ScriptRunner(c, p).run(script);
+        c.connect(local(path));
+    db::ScriptRunner(c, local(path)).run(script);
 }
 
 // A program folder with an update archive of its own.
@@ -105,17 +115,8 @@ protected:
 
     bool tableExists(const QString &path, const QString &table)
     {
-        db::Connection c;
-        db::ConnectionParams p;
-        p.database = path;
-        p.user = "SYSDBA";
-        c.connect(p);
-        db::Transaction tr(c);
-        db::Statement q(tr, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = :N");
-        q.setParam("N", table);
-        q.open();
-        q.fetch();
-        return q.value(0).toLongLong() > 0;
+        return firstValue(path, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = :N", {{"N", table}})
+                   .toLongLong() > 0;
     }
 
     TDatabaseUpdate updater()
@@ -216,10 +217,7 @@ TEST(Schema, NewCompanyScriptGivesTheSameDatabaseAsBasePlusUpdates)
     QTemporaryDir dir;
     auto metadata = [](const QString &path) {
         db::Connection c;
-        db::ConnectionParams p;
-        p.database = path;
-        p.user = "SYSDBA";
-        c.connect(p);
+        c.connect(local(path));
         db::Transaction tr(c);
         QStringList out;
         for (const char *sql : {

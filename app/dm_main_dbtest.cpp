@@ -1,5 +1,6 @@
 #include "app/appconfig.h"
 #include "app/dm_main.h"
+#include "app/refreshdatabases.h"
 
 #include "platform/core/berexception.h"
 #include "platform/core/scripteduiservices.h"
@@ -48,6 +49,19 @@ protected:
         dm->tr_MAIN->commitRetaining();
     }
 
+    // Another client of the system database sets a flag and stays attached.
+    void holdFlag(db::Connection &other, const char *statement)
+    {
+        db::ConnectionParams p;
+        p.database = dm->SystemDatabasePath();
+        p.user = "SYSDBA";
+        other.connect(p);
+        db::Transaction tr(other);
+        db::Statement st(tr, QString::fromUtf8(statement));
+        st.execute();
+        tr.commit();
+    }
+
     QString company(const QString &name, const QString &script)
     {
         const QString path = dm->CompanyDatabasePath(name);
@@ -89,14 +103,7 @@ TEST_F(MainDataModule, RefusedUpdateEndsTheProgram)
     // Another live client holds the update flag: the start is refused with the busy text.
     ui.answerYes();
     db::Connection other;
-    db::ConnectionParams p;
-    p.database = dm->SystemDatabasePath();
-    p.user = "SYSDBA";
-    other.connect(p);
-    db::Transaction tr(other);
-    db::Statement st(tr, "update DBVERSION set \"UPDATING\" = 1, UPDATING_ATTACHMENT = CURRENT_CONNECTION");
-    st.execute();
-    tr.commit();
+    holdFlag(other, "update DBVERSION set \"UPDATING\" = 1, UPDATING_ATTACHMENT = CURRENT_CONNECTION");
     EXPECT_FALSE(dm->CheckMainDatabaseVersion());
     EXPECT_EQ(ui.asked().last().text, "Nem tud belépni a programba, mert frissítik az adatbázist!");
 }
@@ -156,14 +163,7 @@ TEST_F(MainDataModule, CompanyUnderUpdateStaysClosedAndAnOldDatabaseStillOpens)
 
     // Another live client updates it.
     db::Connection other;
-    db::ConnectionParams p;
-    p.database = dm->SystemDatabasePath();
-    p.user = "SYSDBA";
-    other.connect(p);
-    db::Transaction tr(other);
-    db::Statement st(tr, "update CEGEK set \"UPDATING\" = 1, UPDATING_ATTACHMENT = CURRENT_CONNECTION where CEG_ID = 1");
-    st.execute();
-    tr.commit();
+    holdFlag(other, "update CEGEK set \"UPDATING\" = 1, UPDATING_ATTACHMENT = CURRENT_CONNECTION where CEG_ID = 1");
     try {
         dm->OpenCompanyDatabase();
         FAIL() << "opened a company under update";
@@ -171,6 +171,44 @@ TEST_F(MainDataModule, CompanyUnderUpdateStaysClosedAndAnOldDatabaseStillOpens)
         EXPECT_EQ(e.message(), "Nem tud belépni a cég adataiba, mert frissítik az adatbázist!");
     }
     EXPECT_FALSE(dm->db_FIRM.connected());
+}
+
+TEST_F(MainDataModule, CheckAllListsVersionsAndTheDatabasesThatFailed)
+{
+    QFile fresh(QString(VB_BINARY_DIR) + "/bin/defaultgdb.sql");
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    company("db_00001", QString::fromUtf8(fresh.readAll()));
+    company("db_00002", "create table DBVERSION (DB_VERSION varchar(15));\ninsert into DBVERSION values ('C0000');\n");
+    sql("insert into CEGEK (CEG_ID, CEGNEV, DBNEV) values (1, 'Alfa Kft.', 'db_00001')");
+    sql("insert into CEGEK (CEG_ID, CEGNEV, DBNEV) values (2, 'Béta Bt.', 'db_00002')");
+    sql("insert into CEGEK (CEG_ID, CEGNEV, DBNEV) values (3, 'Cézár Zrt.', 'db_99999')");
+    sql("insert into CEGEK (CEG_ID, CEGNEV, DBNEV, TOROLT) values (4, 'Törölt Kft.', 'db_00004', 1)");
+
+    TRefreshDatabases refresh(BuildRefreshList(*dm), AppConfig().RequiredCompanyDbVersion);
+    ASSERT_EQ(refresh.Rows.size(), 3);
+    EXPECT_TRUE(refresh.Scan());
+    EXPECT_EQ(TRefreshDatabases::ItemText(refresh.Rows[0]), "Alfa Kft. (C0001)");
+    EXPECT_FALSE(refresh.Rows[0].needsUpdate);
+    EXPECT_EQ(TRefreshDatabases::ItemText(refresh.Rows[1]), "Béta Bt. (C0000)");
+    EXPECT_TRUE(refresh.Rows[1].needsUpdate);
+    EXPECT_EQ(refresh.Rows[2].version, "Hiba");
+    EXPECT_FALSE(refresh.Rows[2].needsUpdate);
+
+    // C0000 is not in the update archive: the update fails, and the window is told which and why.
+    TDatabaseUpdate updater;
+    updater.DatabaseFolder = dm->Settings.CompanyDbFolder;
+    updater.SystemDbFolder = dm->Settings.SystemDbFolder;
+    QList<int> worked;
+    const TRefreshArray failed = refresh.Update({1}, updater, [] { return false; }, [&](int row) { worked << row; });
+    EXPECT_EQ(worked, QList<int>({1}));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0].name, "Béta Bt.");
+    EXPECT_TRUE(failed[0].error.contains("nem szerepel")) << failed[0].error.toStdString();
+    // The company's flag is free again after the failed run.
+    db::Statement q(*dm->tr_MAIN, "select \"UPDATING\" from CEGEK where CEG_ID = 2");
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
 TEST(MainDataModuleHelpers, CleanFolderName)

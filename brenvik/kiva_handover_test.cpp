@@ -135,14 +135,14 @@ TEST_F(KivaHandOver, TheProgramReportsTheHandOver)
     const QString program = QStringLiteral(VB_BINARY_DIR "/bin/brenvik");
     const QString good = Write(QStringLiteral("good.ini"), Valid);
     QProcess run;
-    run.start(program, {QStringLiteral("DATA:") + good});
+    run.start(program, {QStringLiteral("--check"), QStringLiteral("DATA:") + good});
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(run.readAllStandardOutput()).contains(QStringLiteral("Adóév: 2024")));
     EXPECT_FALSE(QFile::exists(good));
 
     const QString bad = Write(QStringLiteral("bad.ini"), "[KIVA_INFO]\r\nYEAR=2024x\r\n");
-    run.start(program, {QStringLiteral("DATA:") + bad});
+    run.start(program, {QStringLiteral("--check"), QStringLiteral("DATA:") + bad});
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(run.readAllStandardError()).contains(QStringLiteral("2. sora hibás")));

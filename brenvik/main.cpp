@@ -1,39 +1,52 @@
-// brenvik: the small-business-tax calculator. Until its window exists it takes the hand-over
-// of the payroll program ("DATA:CLIPBOARD" or "DATA:<file>"), checks it and says what came.
+// brenvik: the small-business-tax calculator. Started by the payroll program with the company's
+// figures ("DATA:CLIPBOARD" or "DATA:<file>") or by hand; only the first argument counts.
+// "brenvik --check DATA:<file>" takes the hand-over without the window and says what came, for
+// checking the payroll program's side.
 
-#include "brenvik/kiva_calculator_custom.h"
+#include "brenvik/forms/kiva_frm_main.h"
+#include "brenvik/forms/qorvcl_messagebox.h"
+#include "brenvik/forms/qorvcl_resourceutils.h"
 #include "brenvik/kiva_handover.h"
 #include "brenvik/kiva_qtclipboard.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QSettings>
 #include <QTextStream>
 
-#include <cstdio>
+#include <exception>
 #include <memory>
 
 using namespace brenvik;
 
-int main(int argc, char *argv[])
+namespace {
+
+// Every failure that reaches the event loop is shown, and the program goes on.
+class TKivaApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            CreateMessageBox()->Error(QString::fromUtf8(e.what()));
+        }
+        return false;
+    }
+};
+
+int CheckHandOver(const QString &param)
 {
-    const bool clipboard = argc > 1 && QByteArray(argv[1]).endsWith(TKivaHandOver::ClipboardSource);
-    std::unique_ptr<QCoreApplication> app(clipboard ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QTextStream out(stdout);
     QTextStream err(stderr);
-
-    QStringList years;
-    TCustomKIVACalculator::LoadKIVAClasses(years);
-    const QStringList args = app->arguments();
-    if (args.size() < 2) {
-        out << "Brenvik – KIVA kalkuláció: " << years.join(QStringLiteral(", ")) << Qt::endl;
-        return 0;
-    }
     try {
         TKivaData data;
-        std::unique_ptr<TKivaClipboard> board;
-        if (clipboard)
-            board = std::make_unique<TKivaQtClipboard>();
-        if (!TKivaHandOver::LoadCommandLineData(args[1], data, board.get())) {
+        // The clipboard needs a display; a file does not.
+        std::unique_ptr<TKivaQtClipboard> clipboard;
+        if (param.endsWith(QLatin1String(TKivaHandOver::ClipboardSource)))
+            clipboard = std::make_unique<TKivaQtClipboard>();
+        if (!TKivaHandOver::LoadCommandLineData(param, data, clipboard.get())) {
             out << "Nincs átadott adat." << Qt::endl;
             return 0;
         }
@@ -48,4 +61,32 @@ int main(int argc, char *argv[])
         err << QString::fromUtf8(e.what()) << Qt::endl;
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 2 && QByteArray(argv[1]) == "--check") {
+        const bool clipboard = QByteArray(argv[2]).endsWith(TKivaHandOver::ClipboardSource);
+        std::unique_ptr<QCoreApplication> app(clipboard ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+        return CheckHandOver(QCoreApplication::arguments().value(2));
+    }
+    TKivaApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("VelmoraBER"));
+    QCoreApplication::setApplicationName(QStringLiteral("brenvik"));
+    ReplacePlatformTexts();
+    TqorQtMessagePresenter presenter;
+    SetMessagePresenter(&presenter);
+
+    QSettings settings;
+    const auto package = package::TAnykPackageSettings::Load(settings, QCoreApplication::applicationDirPath());
+    const auto formFiller = TAnykAppLocations::Load(settings);
+    TKivaQtClipboard clipboard;
+    const QStringList args = QCoreApplication::arguments();
+    Tfrm_MAIN window(args.value(1), &clipboard, package, formFiller);
+    window.show();
+    const int rc = app.exec();
+    SetMessagePresenter(nullptr);
+    return rc;
 }

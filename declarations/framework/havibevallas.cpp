@@ -200,6 +200,40 @@ int64_t THaviBevallas::GetFieldInt(TXMLNyomtatvany form, const QString &sheet, i
     return n;
 }
 
+void THaviBevallas::Execute(const QString &folder)
+{
+    if (!folder.isEmpty()) {
+        OutputFolder = folder;
+    } else {
+        QString chosen;
+        ChooseHaviExportDir(chosen);
+        OutputFolder = chosen;
+    }
+    if (!OutputFolder.isEmpty())
+        Generate();
+}
+
+void THaviBevallas::AskStartFormFiller(const QString &file, bool cancelled)
+{
+    StartFormFillerImport(file, cancelled);
+}
+
+void THaviBevallas::AskRunImportBatch(const QString &batchFile, bool cancelled)
+{
+    AskRunImportScript(batchFile, cancelled);
+}
+
+void THaviBevallas::HandOverImportList(const QString &listCode, const QStringList &documents, bool cancelled) const
+{
+    vb::HandOverImportList(OutputFolder, listCode, documents, cancelled);
+}
+
+void THaviBevallas::HandOverLegacyImportList(const QString &listCode, const QStringList &documents, int workingYear,
+                                             bool cancelled) const
+{
+    vb::HandOverLegacyImportList(OutputFolder, listCode, documents, workingYear, cancelled);
+}
+
 void THaviBevallas::SaveDocument(const IXMLNyomtatvanyok &document, const QString &fileName)
 {
     document->Save(fileName);

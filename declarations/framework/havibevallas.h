@@ -5,6 +5,7 @@
 // Generate; Generate builds documents with NewDocument, AddForm and SetField, saves them and
 // hands them to the form filler.
 
+#include "declarations/framework/formfiller.h"
 #include "declarations/framework/nyomtatvanyok.h"
 #include "platform/core/currency.h"
 
@@ -91,6 +92,18 @@ public:
     static TFieldValue GetField(TXMLNyomtatvany form, const QString &sheet, int page, const QString &code);
     static int64_t GetFieldInt(TXMLNyomtatvany form, const QString &sheet, int page, const QString &code);
     static void SaveDocument(const IXMLNyomtatvanyok &document, const QString &fileName);
+
+    // The new-style hand-over: the import question, then the form filler's import of the file
+    // (a document or a list). cancelled: the run was stopped by the user and the file holds only
+    // what was done before, which the question says.
+    static void AskStartFormFiller(const QString &file, bool cancelled = false);
+    // The import question, then the import script.
+    static void AskRunImportBatch(const QString &batchFile, bool cancelled = false);
+    // The old-style hand-over of the documents of this run, into the output folder (see
+    // HandOverImportList and HandOverLegacyImportList).
+    void HandOverImportList(const QString &listCode, const QStringList &documents, bool cancelled = false) const;
+    void HandOverLegacyImportList(const QString &listCode, const QStringList &documents, int workingYear,
+                                  bool cancelled = false) const;
 };
 
 } // namespace vb

@@ -1,4 +1,5 @@
 #include "declarations/framework/havibevallas.h"
+#include "declarations/framework/havibevallas_testdocs.h"
 
 #include "platform/core/berexception.h"
 
@@ -17,11 +18,8 @@ const QByteArray root = "<nyomtatvanyok xmlns=\"http://www.apeh.hu/abev/nyomtatv
 
 TEST(FormFillerDocument, EmptyDocumentAndFormWithoutFields)
 {
-    auto doc = THaviBevallas::NewDocument();
-    EXPECT_EQ(doc->toXml(), head + root + "/>\r\n");
-
-    THaviBevallas::AddForm(doc, "2408A", "1.0");
-    EXPECT_EQ(doc->toXml(), head + root + ">\r\n"
+    EXPECT_EQ(testdocs::EmptyDocument()->toXml(), head + root + "/>\r\n");
+    EXPECT_EQ(testdocs::FormWithoutFields()->toXml(), head + root + ">\r\n"
                                           "  <nyomtatvany>\r\n"
                                           "    <nyomtatvanyinformacio>\r\n"
                                           "      <nyomtatvanyazonosito>2408A</nyomtatvanyazonosito>\r\n"
@@ -33,19 +31,7 @@ TEST(FormFillerDocument, EmptyDocumentAndFormWithoutFields)
 
 TEST(FormFillerDocument, TwoFormsWithHeadersFieldsEscapesAndHungarianLetters)
 {
-    auto doc = THaviBevallas::NewDocument();
-    auto a = THaviBevallas::AddForm(doc, "2408A", "1.0");
-    a.nyomtatvanyinformacio().adozo().setNev(QString::fromUtf8("Kovács & Társa <Kft> ő ű Ő Ű"));
-    a.nyomtatvanyinformacio().adozo().setAdoszam(RemoveChar("12345678-2-41", '-'));
-    a.nyomtatvanyinformacio().adozo().setAdoazonosito("");
-    a.nyomtatvanyinformacio().idoszak().setTol("20240301");
-    a.nyomtatvanyinformacio().idoszak().setIg("20240331");
-    THaviBevallas::SetField(a, "A", 1, "C002A", "12345678241");
-    auto m = THaviBevallas::AddForm(doc, "2408M", "1.0");
-    m.nyomtatvanyinformacio().munkavallalo().setNev(QString::fromUtf8("Dr. Árvíz Tűrő"));
-    THaviBevallas::SetField(m, "B", 12, "D0300DA", 150);
-    THaviBevallas::SetField(m, "B", 12, "X", QString(), false, false);
-
+    auto doc = testdocs::TwoForms();
     const QByteArray expected =
         head + root + ">\r\n"
         "  <nyomtatvany>\r\n"

@@ -2,6 +2,8 @@
 // The fixed-point currency type of every amount: a signed 64-bit count of ten-thousandths,
 // the same value range as Firebird's NUMERIC(18,4). No amount passes through a double.
 
+#include <QMetaType>
+
 #include <compare>
 #include <cstdint>
 #include <stdexcept>
@@ -71,3 +73,6 @@ private:
 };
 
 } // namespace vb
+
+// Currency values travel in QVariants between the database layer, datasets and reports.
+Q_DECLARE_METATYPE(vb::Currency)

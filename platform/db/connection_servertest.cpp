@@ -20,46 +20,16 @@ using namespace vb::db;
 
 namespace {
 
-test::FirebirdServer *server = nullptr;
+[[maybe_unused]] ::testing::Environment *const environment = ::testing::AddGlobalTestEnvironment(new test::ServerEnvironment);
 
-class ServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "servertest";
-        static char *argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-        server = new test::FirebirdServer;
-        try {
-            server->start();
-        } catch (const std::exception &e) {
-            // Every test needs the server; running them without it only adds noise.
-            std::fprintf(stderr, "Firebird server for the tests: %s\n", e.what());
-            std::exit(1);
-        }
-    }
-    void TearDown() override
-    {
-        server->stop();
-        delete server;
-        server = nullptr;
-        app_.reset(); // before Qt's own statics go at exit
-    }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment *const environment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
 
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".fdb";
-        params = server->params(name);
-        file = server->file(name);
+        params = test::ServerEnvironment::server()->params(name);
+        file = test::ServerEnvironment::server()->file(name);
         first.create(params);
         Transaction tr(first);
         Statement(tr, "create table T (ID integer not null primary key, V varchar(20))").execute();
@@ -153,8 +123,8 @@ TEST_F(ServerTest, EventsReachAnotherAttachment)
 TEST_F(ServerTest, ServerBackupAndRestoreNeverReplaces)
 {
     first.disconnect();
-    const ServiceLogin login{server->serviceServer(), "SYSDBA", server->password()};
-    const QString bkp = server->file("b.gbk");
+    const ServiceLogin login{test::ServerEnvironment::server()->serviceServer(), "SYSDBA", test::ServerEnvironment::server()->password()};
+    const QString bkp = test::ServerEnvironment::server()->file("b.gbk");
     int lines = 0;
     EXPECT_EQ(BackupDatabase(login, file, bkp, [&](const QString &) { return ++lines > 0; }), ServiceResult::Completed);
     EXPECT_GT(lines, 10);
@@ -175,8 +145,8 @@ TEST_F(ServerTest, ServerBackupAndRestoreNeverReplaces)
         EXPECT_EQ(rows[0][0].toString(), "egy");
     }
     first.disconnect();
-    EXPECT_EQ(RestoreDatabase(login, bkp, server->file("uj.fdb"), {}), ServiceResult::Completed);
-    EXPECT_TRUE(QFile::exists(server->file("uj.fdb")));
+    EXPECT_EQ(RestoreDatabase(login, bkp, test::ServerEnvironment::server()->file("uj.fdb"), {}), ServiceResult::Completed);
+    EXPECT_TRUE(QFile::exists(test::ServerEnvironment::server()->file("uj.fdb")));
 }
 
 } // namespace

@@ -32,7 +32,6 @@
 #include <memory>
 #include <vector>
 
-Q_DECLARE_METATYPE(vb::Currency)
 
 namespace vb::db {
 

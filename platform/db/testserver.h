@@ -20,6 +20,11 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
 
 namespace vb::db::test {
 
@@ -173,6 +178,40 @@ private:
     QProcess server_;
     QString password_;
     int port_ = 0;
+};
+
+// The one server of a test program, started before its first test and stopped after its last:
+//   [[maybe_unused]] auto *env = ::testing::AddGlobalTestEnvironment(new vb::db::test::ServerEnvironment);
+//   ... vb::db::test::ServerEnvironment::server()->params("x.fdb") ...
+class ServerEnvironment : public ::testing::Environment {
+public:
+    static FirebirdServer *server() { return server_; }
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "servertest";
+        static char *argv[] = {name, nullptr};
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
+        server_ = new FirebirdServer;
+        try {
+            server_->start();
+        } catch (const std::exception &e) {
+            // Every test needs the server; running them without it only adds noise.
+            std::fprintf(stderr, "Firebird server for the tests: %s\n", e.what());
+            std::exit(1);
+        }
+    }
+    void TearDown() override
+    {
+        server_->stop();
+        delete server_;
+        server_ = nullptr;
+        app_.reset(); // before Qt's own statics go at exit
+    }
+
+private:
+    static inline FirebirdServer *server_ = nullptr;
+    std::unique_ptr<QCoreApplication> app_;
 };
 
 } // namespace vb::db::test
