@@ -1,6 +1,8 @@
 #include "app/dm_main.h"
 
 #include "app/appconfig.h"
+#include "app/companychooser.h"
+#include "platform/settings/registry.h"
 #include "app/databaseupdate.h"
 #include "app/exceptionhandler.h"
 #include "platform/core/berexception.h"
@@ -39,8 +41,9 @@ bool hasColumn(db::Statement &q, const char *name)
 QString CleanFolderName(const QString &name)
 {
     QString out;
+    // Only what every file system takes: "0" to "z" would also let "\\", ":" or "?" into a path.
     for (QChar c : name)
-        if (c >= u'0' && c <= u'z')
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_')
             out += c;
     return out;
 }
@@ -373,6 +376,255 @@ int Tdm_MAIN::GetWorkerCount()
     db::Statement q(*tr_FIRM, QStringLiteral("select count(D.DOLGOZO_ID) as WORKERCOUNT from DOLGOZO D"));
     q.open();
     return q.fetch() ? q.value(0).toInt() : 0;
+}
+
+} // namespace vb
+
+// ---- backup and restore of companies ----
+
+namespace vb {
+
+namespace {
+
+const QString BackupKey = QStringLiteral("\\Software\\Velmora\\Velmoraber\\Path");
+const QString BackupValue = QStringLiteral("BackupDirectory");
+
+QString baseName(const QString &path)
+{
+    const int cut = int(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')));
+    return path.mid(cut + 1).section(u'.', 0, 0);
+}
+
+QVariant nullIfEmpty(const QString &v) { return v.trimmed().isEmpty() ? QVariant() : QVariant(v); }
+
+} // namespace
+
+QString Tdm_MAIN::LastBackupFolder() { return TRegistry().ReadString(BackupKey, BackupValue); }
+
+void Tdm_MAIN::SetLastBackupFolder(const QString &folder) { TRegistry().WriteString(BackupKey, BackupValue, folder); }
+
+TBackUpArray Tdm_MAIN::BackupList(const QDate &today, const QSet<int> &needsBackup)
+{
+    const int userId = AppConfig().User.UserId;
+    const QString date = today.toString(QStringLiteral("yyyy_MM_dd"));
+    QString folder = Settings.CompanyDbFolder;
+    if (!folder.endsWith(u'/') && !folder.endsWith(u'\\'))
+        folder += folder.contains(u'/') ? u'/' : u'\\';
+    TBackUpArray items;
+    for (const CompanyRow &c : LoadListedCompanies(*tr_MAIN, userId, UserSeesAllCompanies(userId))) {
+        TBackUp b;
+        b.Name = c.CEGNEV.left(50);
+        b.DatabasePath = folder + c.DBNEV + QStringLiteral(".gdb");
+        b.BackupFile = CleanFolderName(b.Name) + u'_' + QString::number(c.CEG_ID) + u'/' + date + QStringLiteral(".gbk");
+        b.NeedsBackup = needsBackup.contains(c.CEG_ID);
+        db::Statement q(*tr_MAIN, QStringLiteral("select UTOLSOMENTES from CEGEK where CEG_ID = :CEG_ID"));
+        q.setParam("CEG_ID", c.CEG_ID);
+        q.open();
+        if (q.fetch() && !q.value(0).isNull())
+            b.LastBackup = q.value(0).toDateTime();
+        items.push_back(b);
+    }
+    return items;
+}
+
+void Tdm_MAIN::BackupCompanies(const BackupDialog &dialog, const QSet<int> &needsBackup)
+{
+    TIBBackup backup;
+    backup.SetItems(BackupList(QDate::currentDate(), needsBackup));
+    backup.Folder = LastBackupFolder();
+    backup.ServerHost = Settings.Host;
+    backup.Protocol = Settings.Protocol;
+    backup.BeforeBackup = [this](const QString &path, bool &del) { BeforeBackupDatabase(path, del); };
+    backup.AfterBackup = [this](const QString &path, bool deleted) { AfterBackupDatabase(path, deleted); };
+    try {
+        dialog(backup, QStringLiteral("Cégek mentése"));
+    } catch (...) {
+        SetLastBackupFolder(backup.Folder);
+        throw;
+    }
+    SetLastBackupFolder(backup.Folder);
+}
+
+void Tdm_MAIN::BeforeBackupDatabase(const QString &databasePath, bool &deleteAfterBackup)
+{
+    if (deleteAfterBackup && AppConfig().Company.CompanyId > 0
+        && baseName(databasePath).compare(AppConfig().Company.DatabaseName, Qt::CaseInsensitive) == 0) {
+        deleteAfterBackup = false;
+        uiServices().warning(QStringLiteral("Az aktuális céget nem lehet törölni!"));
+    }
+}
+
+void Tdm_MAIN::AfterBackupDatabase(const QString &databasePath, bool deleted)
+{
+    db::Statement upd(*tr_MAIN, QStringLiteral("update CEGEK set UTOLSOMENTES = 'now', TOROLT = iif(:DELETED = 1, 1, TOROLT) "
+                                               "where DBNEV = :DBNEV and TOROLT = 0"));
+    upd.setParam("DELETED", deleted ? 1 : 0);
+    upd.setParam("DBNEV", baseName(databasePath));
+    upd.execute();
+    tr_MAIN->commitRetaining();
+}
+
+void Tdm_MAIN::BackupOnExit(const BackupDialog &dialog)
+{
+    if (db_MAIN.attachmentCount() > 1 || !AppConfig().User.GetBoolParam(QStringLiteral("EDIT_BACKUPONEXIT")))
+        return;
+    QSet<int> needs;
+    {
+        db::Statement q(*tr_MAIN, QStringLiteral("select CEG_ID from CEGEK where TOROLT = 0 and UTOLSOHASZNALAT is not null "
+                                                 "and (UTOLSOMENTES is null or UTOLSOHASZNALAT - UTOLSOMENTES > 0.007)"));
+        q.open();
+        while (q.fetch())
+            needs.insert(q.value(0).toInt());
+    }
+    if (needs.isEmpty())
+        return;
+    if (uiServices().question(QStringLiteral("Van egy vagy több cég a rendszerben, aminek használata után nem végeztek "
+                                             "biztonsági mentést!\r\nAkarja, hogy végrehajtódjon a biztonsági mentés?")))
+        BackupCompanies(dialog, needs);
+}
+
+Tdm_MAIN::RestoreRegistration Tdm_MAIN::RegisterRestoredDatabase(const QString &connectionString)
+{
+    QString name, taxNumber, taxId;
+    {
+        db::Connection restored;
+        restored.connect(login(connectionString));
+        db::Transaction tr(restored);
+        db::Statement q(tr, QStringLiteral("select NEV,ADOSZAM,ADOAZONOSITO from CEG"));
+        q.open();
+        if (q.fetch()) {
+            name = q.value(0).toString();
+            taxNumber = q.value(1).toString().trimmed();
+            taxId = q.value(2).toString().trimmed();
+        }
+    }
+    const QString newName = baseName(connectionString);
+
+    struct Match { int id; QString dbName; bool deleted; };
+    std::vector<Match> matches;
+    {
+        db::Statement q(*tr_MAIN, QStringLiteral("select CEG_ID,DBNEV,TOROLT from CEGEK where ADOSZAM=:ADOSZAM or ADOAZONOSITO=:ADOAZONOSITO "
+                                                 "order by TOROLT, CEG_ID"));
+        q.setParam("ADOSZAM", nullIfEmpty(taxNumber));
+        q.setParam("ADOAZONOSITO", nullIfEmpty(taxId));
+        q.open();
+        while (q.fetch())
+            if (!q.value(1).isNull() && !q.value(1).toString().trimmed().isEmpty())
+                matches.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toInt() == 1});
+    }
+
+    bool replace = !matches.empty();
+    if (matches.size() > 1 && !matches[1].deleted) {
+        if (!uiServices().question(QStringLiteral("A visszaállított cég (%1) adószáma és adóazonosítója a rendszer két különböző "
+                                                  "cégéhez tartozik.\r\nFelvegyem külön cégként?").arg(name)))
+            return RestoreRegistration::Cancelled;
+        replace = false;
+    } else if (replace && !matches[0].deleted) {
+        if (!uiServices().question(QStringLiteral("A visszaállítandó cég (%1) egy példánya már bent van a rendszerben.\r\n"
+                                                  "Lecseréli a meglévőt a visszatöltöttre? A régi adatbázis átnevezve megmarad.\r\n"
+                                                  "(Nem: további lehetőségek)").arg(name))) {
+            if (!uiServices().question(QStringLiteral("Felvegyem a visszatöltött adatbázist (%1) külön cégként?").arg(name)))
+                return RestoreRegistration::Cancelled;
+            replace = false;
+        }
+    }
+
+    TCompanyConfig &company = AppConfig().Company;
+    QString renamedFrom, renamedTo;
+    try {
+        if (replace) {
+            const Match &old = matches[0];
+            db::Statement upd(*tr_MAIN, QStringLiteral("update CEGEK set CEGNEV=:NEV, DBNEV=:DBNEV, ADOSZAM=:ADOSZAM, "
+                                                       "ADOAZONOSITO=:ADOAZONOSITO, TOROLT=0 where CEG_ID=:CEG_ID"));
+            upd.setParam("NEV", name);
+            upd.setParam("DBNEV", newName);
+            upd.setParam("ADOSZAM", nullIfEmpty(taxNumber));
+            upd.setParam("ADOAZONOSITO", nullIfEmpty(taxId));
+            upd.setParam("CEG_ID", old.id);
+            upd.execute();
+            const bool wasOpen = company.CompanyId == old.id;
+            if (!old.deleted) {
+                if (wasOpen)
+                    CloseCompanyDatabase();
+                const QString oldPath = CompanyDatabasePath(old.dbName);
+                if (Settings.Host.isEmpty() && QFileInfo::exists(oldPath)) {
+                    {
+                        db::Connection check;
+                        check.connect(login(oldPath));
+                        if (check.attachmentCount() > 1)
+                            throw ber_EXCEPTION(QStringLiteral("A(z) \"%1\" adatbázist nem lehet lecserélni, mert valaki használja!").arg(name));
+                    }
+                    // Kept under a name no company uses, so nothing is lost if the restored copy
+                    // turns out to be the wrong one.
+                    renamedTo = CompanyDatabasePath(old.dbName + QStringLiteral("_regi_")
+                                                    + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")));
+                    if (!QFile::rename(oldPath, renamedTo))
+                        throw ber_EXCEPTION(QStringLiteral("A(z) %1 adatbázis nem nevezhető át!").arg(oldPath));
+                    renamedFrom = oldPath;
+                }
+            }
+            tr_MAIN->commitRetaining();
+            if (wasOpen && !old.deleted) {
+                company.DatabaseName = newName;
+                OpenCompanyDatabase();
+            }
+            return RestoreRegistration::Replaced;
+        }
+        db::Statement ins(*tr_MAIN, QStringLiteral("insert into CEGEK (CEG_ID,CEGNEV,DBNEV,ADOSZAM,ADOAZONOSITO,\"UPDATING\",TOROLT) "
+                                                   "values(gen_id(GEN_CEG_ID,1),:NEV,:DBNEV,:ADOSZAM,:ADOAZONOSITO,0,0)"));
+        ins.setParam("NEV", name);
+        ins.setParam("DBNEV", newName);
+        ins.setParam("ADOSZAM", nullIfEmpty(taxNumber));
+        ins.setParam("ADOAZONOSITO", nullIfEmpty(taxId));
+        ins.execute();
+        tr_MAIN->commitRetaining();
+        return RestoreRegistration::Inserted;
+    } catch (...) {
+        tr_MAIN->rollbackRetaining();
+        if (!renamedFrom.isEmpty())
+            QFile::rename(renamedTo, renamedFrom);
+        throw;
+    }
+}
+
+void Tdm_MAIN::BeforeRestoreDatabase(const QString &newFileName, bool &proceed)
+{
+    if (newFileName.toUpper() == QLatin1String("VELMORABER.GDB")) {
+        uiServices().warning(QStringLiteral("A velmoraber.gdb adatbázis nem lehet visszaállítani, mert ütközést okozhat!"));
+        proceed = false;
+    }
+}
+
+void Tdm_MAIN::AfterRestoreDatabase(const QString &newFileName)
+{
+    const QString path = db::BuildDatabasePath(Settings.Host, Settings.CompanyDbFolder, newFileName, Settings.Protocol);
+    bool drop = false;
+    try {
+        drop = RegisterRestoredDatabase(path) == RestoreRegistration::Cancelled;
+    } catch (const std::exception &e) {
+        const auto *be = dynamic_cast<const ber_EXCEPTION *>(&e);
+        const auto *de = dynamic_cast<const db::DbError *>(&e);
+        uiServices().error(QStringLiteral("Az adatbázist () nem lehet beilleszteni a rendszerbe!\r\n"
+                                          "Elképzelhető, hogy nem VelmoraBÉR adatbázis.\r\nHibaüzenet:\r\n")
+                           + (be ? be->message() : de ? de->text() : QString::fromUtf8(e.what())));
+        drop = true;
+    }
+    if (drop) {
+        QString refusal;
+        if (!db::DropDatabase(newFileName, login(path), &refusal))
+            uiServices().warning(refusal);
+    }
+}
+
+void Tdm_MAIN::PrepareRestore(TIBRestore &restore)
+{
+    restore.RestoreFolder = Settings.CompanyDbFolder;
+    restore.ServerHost = Settings.Host;
+    restore.ProtocolText = db::ProtocolName(Settings.Protocol);
+    if (restore.ProtocolText.isEmpty())
+        restore.ProtocolText = QStringLiteral("LOCAL");
+    restore.BeforeRestore = [this](const QString &file, bool &proceed) { BeforeRestoreDatabase(file, proceed); };
+    restore.AfterRestore = [this](const QString &file) { AfterRestoreDatabase(file); };
 }
 
 } // namespace vb

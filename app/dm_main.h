@@ -11,7 +11,12 @@
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 
+#include "app/backuprestore.h"
+
+#include <QDate>
+#include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace vb {
@@ -68,6 +73,34 @@ public:
     int GetWorkerCount();
     void LoadFlatRateTaxDays();
 
+    // ---- backup and restore of companies ----
+    // The backup dialog: shows the run (its Folder preset from the last one) and leaves in
+    // Folder what the user had in the folder field.
+    using BackupDialog = std::function<void(TIBBackup &backup, const QString &caption)>;
+    // The companies the user may back up (every live one for a user who sees all), by name;
+    // those in `needsBackup` are ticked.
+    TBackUpArray BackupList(const QDate &today, const QSet<int> &needsBackup = {});
+    void BackupCompanies(const BackupDialog &dialog, const QSet<int> &needsBackup = {});
+    void BeforeBackupDatabase(const QString &databasePath, bool &deleteAfterBackup);
+    void AfterBackupDatabase(const QString &databasePath, bool deleted);
+    // At exit, when this is the last client and the user wants it: offers a backup of the
+    // companies used since their last one.
+    void BackupOnExit(const BackupDialog &dialog);
+
+    enum class RestoreRegistration { Inserted, Replaced, Cancelled };
+    // Registers a restored company database. When the company is in the list already, the user
+    // chooses: replace it (its old file is kept under a new name, never dropped), register the
+    // restored one as a separate company, or cancel. Throws on failure, the list unchanged.
+    RestoreRegistration RegisterRestoredDatabase(const QString &connectionString);
+    // The restore's callbacks of the main window.
+    void BeforeRestoreDatabase(const QString &newFileName, bool &proceed);
+    void AfterRestoreDatabase(const QString &newFileName);
+    // Fills a restore run with the company folder, the server and the callbacks.
+    void PrepareRestore(TIBRestore &restore);
+    // The folder of the last backup, kept per user.
+    static QString LastBackupFolder();
+    static void SetLastBackupFolder(const QString &folder);
+
 private:
     db::ConnectionParams login(const QString &database) const;
     void createSystemDatabase();
@@ -75,7 +108,7 @@ private:
     QString readVersion(db::Transaction &tr);
 };
 
-// The name with every character outside "0" to "z" removed (backup file names).
+// The name with every character but ASCII letters, digits and "_" removed (backup folder names).
 QString CleanFolderName(const QString &name);
 
 } // namespace vb

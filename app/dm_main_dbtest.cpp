@@ -215,4 +215,5 @@ TEST(MainDataModuleHelpers, CleanFolderName)
 {
     EXPECT_EQ(CleanFolderName("Példa Kft. 2024"), "PldaKft2024");
     EXPECT_EQ(CleanFolderName("ÁÉŐ  "), "");
+    EXPECT_EQ(CleanFolderName("A\\B:C?D[E]_F^G`H@I<J>K;L=M"), "ABCDE_FGHIJKLM");
 }
