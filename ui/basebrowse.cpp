@@ -190,6 +190,12 @@ Tfrm_BASE_BROWSE::Tfrm_BASE_BROWSE(QWidget *parent) : Tfrm_CUSTOM_BASEBROWSE(par
     on("a_BOOK_LOAD", [this] { BookmarkLoad(); });
     action(QStringLiteral("a_FILE_DBNAVVISIBLE"))->setChecked(true);
     action(QStringLiteral("a_FILE_FILTERVISIBLE"))->setChecked(true);
+    // The three search items follow their actions' enabled state.
+    const QList<QPair<const char *, QWidget *>> items = {{"a_FILTER_FIELD", field_}, {"a_FILTER_OPERATOR", operator_}, {"a_FILTER_DATA", data_}};
+    for (const auto &[name, widget] : items) {
+        QAction *a = action(QString::fromLatin1(name));
+        connect(a, &QAction::changed, widget, [a, w = widget] { w->setEnabled(a->isEnabled()); });
+    }
     resetCounters();
 }
 
@@ -342,14 +348,17 @@ void Tfrm_BASE_BROWSE::UpdateBrowseActions()
 {
     const bool open = ds_ && ds_->active();
     const bool edit = open && !ds_->isEmpty();
+    // A narrowing that found nothing must leave the search usable, or the list could only be
+    // restored by emptying the field.
+    const bool search = edit || (open && !grid_->statement()->search().isEmpty());
     const bool atStart = !edit || ds_->recNo() <= 0;
     const bool atEnd = !edit || (ds_->recNo() >= ds_->recordCount() - 1 && !ds_->canFetchMore());
     const QMap<QString, bool> wanted = {
         {QStringLiteral("a_EDIT_INSERT"), open},          {QStringLiteral("a_EDIT_EDIT"), edit},
         {QStringLiteral("a_EDIT_DELETE"), edit},          {QStringLiteral("a_EDIT_SELECT"), edit},
-        {QStringLiteral("a_DBNAV_REFRESH"), edit},        {QStringLiteral("a_FILTER_FIELD"), edit},
-        {QStringLiteral("a_FILTER_OPERATOR"), edit},      {QStringLiteral("a_FILTER_DATA"), edit},
-        {QStringLiteral("a_FILTER_FIND"), edit},          {QStringLiteral("a_FILTER_METHOD"), edit},
+        {QStringLiteral("a_DBNAV_REFRESH"), edit},        {QStringLiteral("a_FILTER_FIELD"), search},
+        {QStringLiteral("a_FILTER_OPERATOR"), search},    {QStringLiteral("a_FILTER_DATA"), search},
+        {QStringLiteral("a_FILTER_FIND"), search},        {QStringLiteral("a_FILTER_METHOD"), search},
         {QStringLiteral("a_DBNAV_FIRST"), edit && !atStart}, {QStringLiteral("a_DBNAV_PRIOR"), edit && !atStart},
         {QStringLiteral("a_DBNAV_NEXT"), edit && !atEnd}, {QStringLiteral("a_DBNAV_LAST"), edit && !atEnd},
         {QStringLiteral("a_FILTER_CLEAR"), true},

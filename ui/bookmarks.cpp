@@ -91,7 +91,8 @@ void TBRowseBookMarks::loadFromFile(const QString &path)
             line.chop(1);
         if (line.isEmpty() && i == lines.size() - 1)
             break;
-        const int semi = int(line.indexOf(QLatin1Char(';')));
+        // Keys never hold a semicolon, a caption may: the keys follow the last one.
+        const int semi = int(line.lastIndexOf(QLatin1Char(';')));
         TBRowseBookmark b;
         b.Caption = semi < 0 ? QString() : line.left(semi);
         b.Keys = line.mid(semi + 1).split(QLatin1Char(','));

@@ -1,6 +1,6 @@
 #pragma once
 // The bookmarks of a browse window and their ".bmr" file: one line per bookmark in Windows-1250,
-// CR LF line ends, "caption;key[,key...]". Any file fits any window: a key is looked up as an
+// CR LF line ends, "caption;key[,key...]"; the keys follow the line's last semicolon. Any file fits any window: a key is looked up as an
 // integer in the window's key field.
 //
 // Loading reads the whole file before anything changes: a file with a key that is not an integer
