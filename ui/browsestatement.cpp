@@ -261,8 +261,12 @@ void TBrowseStatement::apply(const QString &keepKeyField)
         key = ds_.fieldByName(keepKeyField).value();
     ds_.close();
     ds_.SelectSQL = sql;
-    if (!search_.isEmpty())
-        ds_.setParam(search_.paramName, search_.value);
+    if (!search_.isEmpty()) {
+        if (!search_.paramName.isEmpty())
+            ds_.setParam(search_.paramName, search_.value);
+        for (auto it = search_.moreParams.cbegin(); it != search_.moreParams.cend(); ++it)
+            ds_.setParam(it.key(), it.value());
+    }
     if (keyFilter_)
         for (int i = 0; i < keyFilter_->size(); ++i)
             ds_.setParam(QStringLiteral("BRW_KEY_%1").arg(i), (*keyFilter_)[i]);

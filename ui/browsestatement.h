@@ -9,6 +9,7 @@
 // what the program chose (field expressions, operators, collation, parameter names).
 
 #include <QList>
+#include <QVariantMap>
 #include <QString>
 #include <QVariant>
 
@@ -36,6 +37,8 @@ struct TSearchCondition {
     QString sql;
     QString paramName;
     QVariant value;
+    // Conditions built of several values name each of them here.
+    QVariantMap moreParams;
     bool isEmpty() const { return sql.isEmpty(); }
 };
 
