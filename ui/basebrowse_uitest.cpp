@@ -9,7 +9,12 @@
 #include "ui/basedbdialog.h"
 #include "ui/filteredit.h"
 #include "ui/uitestsupport.h"
+#include "ui/threadedtimer.h"
+#include "ui/useroptions.h"
 #include "ui/velmoradbgrid.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <QAction>
 #include <QFile>
@@ -51,7 +56,7 @@ public:
         }
         dm->eds.open();
         BrowseCreate(&dm->eds);
-        bfe_FIELD()->setDisplayFields({{QStringLiteral("Név"), QStringLiteral("NEV")},
+        bfe_FIELD()->setDisplayFields({{QStringLiteral("Név"), QStringLiteral("NEV"), TCharcases::ecNormal, {}, 0, TFiltermethod::fmStartingwith},
                                        {QStringLiteral("Cég"), QStringLiteral("CEG_ID"), TCharcases::ecNormal, {}, 0, TFiltermethod::fmEqual},
                                        {QStringLiteral("Belépés"), QStringLiteral("BELEPES"), TCharcases::ecNormal, {}, 0, TFiltermethod::fmEqual}});
         bfe_FIELD()->setDefaultField(QStringLiteral("NEV"));
@@ -304,6 +309,61 @@ TEST_F(BrowseOverDatabase, EditAndDeleteGoThroughTheDatabase)
     EXPECT_EQ(scalar("select count(*) from DOLGOZO where DOLGOZO_ID = 42"), 0);
     EXPECT_EQ(user.asked().last().caption, "Törlés");
     EXPECT_EQ(user.asked().last().text, "Valóban törölni akarja?");
+}
+
+TEST_F(BrowseOverDatabase, TypedCharactersGoToTheSearchField)
+{
+    TestBrowse *w = open();
+    w->gr_BROWSE()->FilterEditOnKeyPress = true;
+    w->bfe_DATA()->setKeyPressInterval(0);
+    w->gr_BROWSE()->setFocus();
+    QTest::keyClicks(w->gr_BROWSE(), "12");
+    EXPECT_EQ(w->bfe_DATA()->text(), "12");
+    w->gr_BROWSE()->FilterEditOnKeyPress = false;
+    w->gr_BROWSE()->setFocus();
+    QTest::keyClicks(w->gr_BROWSE(), "3");
+    EXPECT_EQ(w->bfe_DATA()->text(), "12");
+}
+
+TEST_F(BrowseOverDatabase, TextExportWritesEveryRowWithThreeBlanks)
+{
+    TestBrowse *w = open("D.DOLGOZO_ID < 3");
+    const QString path = fixture->path("ment.txt");
+    user.answerFile(UiRequestKind::SaveFile, path);
+    w->gr_BROWSE()->exportGrid(TExportKind::Txt);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "DOLGOZO_ID   NEV   CEG_ID   BELEPES\r\n"
+                                              "1   Dolgozó 0001   1   2015.01.02\r\n"
+                                              "2   Dolgozó 0002   2   2015.01.03\r\n");
+    user.answerFile(UiRequestKind::SaveFile, path).answerNo();
+    w->gr_BROWSE()->exportGrid(TExportKind::Txt);
+    EXPECT_EQ(user.asked().last().text, "A fájl már létezik. Kívánja felülírni?");
+}
+
+TEST(ThreadedTimer, EnablingAgainRestartsTheFullInterval)
+{
+    vb::test::application();
+    TThreadedTimer timer;
+    int fired = 0;
+    QElapsedTimer clock;
+    qint64 at = 0;
+    timer.OnTimer = [&] {
+        ++fired;
+        at = clock.elapsed();
+        timer.setEnabled(false);
+    };
+    timer.setInterval(150);
+    clock.start();
+    timer.setEnabled(true);
+    QTest::qWait(100);
+    timer.setEnabled(true); // restarts: fires about 150 ms from here, not 50
+    QTRY_COMPARE_WITH_TIMEOUT(fired, 1, 2000);
+    EXPECT_GE(at, 240);
+    timer.setInterval(0);
+    timer.setEnabled(true); // an interval of 0 does not start without AllowZero
+    QTest::qWait(50);
+    EXPECT_EQ(fired, 1);
 }
 
 } // namespace
