@@ -5,6 +5,7 @@
 #include "app/frm_jcxexceptions.h"
 #include "app/userparameters.h"
 #include "app/velmoraapplication.h"
+#include "ui/frm_main.h"
 #include "ui/qtuiservices.h"
 #include "ui/uierrors.h"
 #include "ui/useroptions.h"
@@ -50,13 +51,12 @@ int main(int argc, char **argv)
     if (!dm.CheckMainDatabaseVersion())
         return 1;
 
-    // The main window takes over from here; until it is part of the program the start-up
-    // ends after the system database is ready.
-    const int companies = dm.GetCompanyCount();
-    if (companies == 0)
-        std::printf("A rendszer adatbázis (%s) kész; még nincs cég a rendszerben.\n", qPrintable(dm.SystemDatabasePath()));
-    else
-        std::printf("A rendszer adatbázis (%s) kész; cégek száma: %d.\n", qPrintable(dm.SystemDatabasePath()), companies);
+    int exitCode = 0;
+    {
+        Tfrm_MAIN main(dm);
+        main.show();
+        exitCode = app.exec();
+    }
     SaveUserParameters();
-    return 0;
+    return exitCode;
 }
