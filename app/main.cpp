@@ -6,6 +6,8 @@
 #include "app/userparameters.h"
 #include "app/velmoraapplication.h"
 #include "ui/frm_main.h"
+#include "payroll/pdfwriter/berpdfexport.h"
+#include "ui/packtexts.h"
 #include "ui/qtuiservices.h"
 #include "ui/uierrors.h"
 #include "ui/useroptions.h"
@@ -31,6 +33,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("VelmoraBÉR"));
     QApplication::setApplicationName(QStringLiteral("VelmoraBÉR"));
     QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+
+    InstallPackTexts();
+    registerPdfExportFilter();
 
     QtUiServices ui;
     UiServicesScope uiScope(ui);
