@@ -54,8 +54,8 @@ qpdf --linearize gs_text.pdf "$out/qpdf_linearized.pdf"
 # that only the stream lists.
 qpdf --object-streams=generate --linearize gs_text.pdf "$out/qpdf_linearized_objstm.pdf"
 
-for spec in "r2:40:" "r3:128:--use-aes=n" "r4:128:--use-aes=y" "r5:256:--force-R5" "r6:256:"; do
-  IFS=: read -r name bits extra <<<"$spec"
+for variant in "r2:40:" "r3:128:--use-aes=n" "r4:128:--use-aes=y" "r5:256:--force-R5" "r6:256:"; do
+  IFS=: read -r name bits extra <<<"$variant"
   qpdf --allow-weak-crypto --encrypt user owner $bits $extra -- \
        gs_text.pdf "$out/qpdf_${name}_userpw.pdf"
   qpdf --allow-weak-crypto --encrypt "" owner $bits $extra -- \
