@@ -4,6 +4,7 @@
 #include "brenvik/package/ansicodepage.h"
 #include "brenvik/qor/qor_exec.h"
 #include "brenvik/qor/qor_rtti.h"
+#include "brenvik/qor/qor_system.h"
 
 #include <QDir>
 #include <QFile>
@@ -389,12 +390,8 @@ TAnykAppLocations TAnykAppLocations::Load(const QSettings &settings)
 {
     TAnykAppLocations l;
     l.Folder = settings.value(QLatin1String(FolderKey)).toString().trimmed();
-    l.ProfileFolder = QDir::homePath();
-#ifdef Q_OS_WIN
-    l.SystemFolder = qEnvironmentVariable("WINDIR");
-#else
-    l.SystemFolder = QStringLiteral("/etc");
-#endif
+    l.ProfileFolder = GetSpecialFolderPath(CSIDL_PROFILE);
+    l.SystemFolder = GetSpecialFolderPath(CSIDL_WINDOWS);
     return l;
 }
 

@@ -2,6 +2,8 @@
 
 #include "brenvik/forms/kiva_frame_more.h"
 #include "brenvik/forms/qorvcl_keyboard.h"
+#include "brenvik/forms/qorvcl_requiredcontroller.h"
+#include "brenvik/forms/qorvcl_skinutils.h"
 #include "brenvik/qor/qor_messagebox.h"
 
 #include "brenvik/kiva_anyk_custom.h"
@@ -63,6 +65,23 @@ QString TKivaGridModel::FormatAmount(TqorCurrency value)
     return hu.toString(qlonglong(value.ToUnitsHalfEven())) + QStringLiteral(" HUF");
 }
 
+void TKivaGridModel::SetStyles(const TRowStyle &calculated, const TRowStyle &semiCalculated)
+{
+    FCalculated = calculated;
+    FSemiCalculated = semiCalculated;
+    if (!FRows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(FRows.size()) - 1, 1));
+}
+
+const TKivaGridModel::TRowStyle *TKivaGridModel::StyleOf(const TRow &row) const
+{
+    switch (row.Type) {
+    case TKIVAFieldType::kftNormal: return nullptr;
+    case TKIVAFieldType::kftSemiCalculate: return &FSemiCalculated;
+    default: return &FCalculated;
+    }
+}
+
 QString TKivaGridModel::RowName(int row) const
 {
     return row >= 0 && row < FRows.size() && !FRows[row].Category ? FRows[row].Name : QString();
@@ -93,13 +112,22 @@ QVariant TKivaGridModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::TextAlignmentRole && index.column() == 1)
         return int(Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::FontRole && (r.Category || r.Type != TKIVAFieldType::kftNormal)) {
+    if (r.Category) {
+        if (role != Qt::FontRole)
+            return {};
         QFont f;
-        f.setBold(r.Category || r.Type == TKIVAFieldType::kftCalculated);
+        f.setBold(true);
         return f;
     }
-    if (role == Qt::BackgroundRole && !r.Category && r.Type == TKIVAFieldType::kftCalculated)
-        return QColor(255, 242, 153);
+    const TRowStyle *style = StyleOf(r);
+    if (!style)
+        return {};
+    if (role == Qt::FontRole)
+        return index.column() == 0 ? style->CaptionFont : style->Font;
+    if (index.column() == 1 && role == Qt::BackgroundRole && style->Background)
+        return *style->Background;
+    if (index.column() == 1 && role == Qt::ForegroundRole && style->TextColor)
+        return *style->TextColor;
     return {};
 }
 
@@ -164,8 +192,8 @@ QTableView *Grid(const QString &name, TKivaGridModel *model, QWidget *parent)
     return view;
 }
 
-// Required fields carry a red single border.
-void MarkRequired(QWidget *w) { w->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(255, 0, 0); }")); }
+// The skin of the window's skin controller.
+const QString SkinName = QStringLiteral("TheBezier");
 
 } // namespace
 
@@ -236,6 +264,25 @@ Tfrm_MAIN::Tfrm_MAIN(const QString &argument, TKivaClipboard *clipboard, const p
         Guard([this, which] { which == QWizard::CustomButton1 ? ExcelExport() : AnykExport(); });
     });
     connect(this, &QWizard::currentIdChanged, this, [this](int id) { PageShown(id); });
+    FormCreate();
+}
+
+void Tfrm_MAIN::FormCreate()
+{
+    TqorLookAndFeelUtils::SetSkin(SkinName);
+    TKivaGridModel::TRowStyle calculated;
+    calculated.Font.setPixelSize(16);
+    calculated.Font.setBold(true);
+    calculated.CaptionFont = calculated.Font;
+    calculated.Background = TqorLookAndFeelUtils::GetSkinColorPaletteColor(QStringLiteral("Yellow"));
+    calculated.TextColor = TqorLookAndFeelUtils::GetSkinColorPaletteColor(QStringLiteral("White"));
+    TKivaGridModel::TRowStyle semiCalculated;
+    semiCalculated.Font.setPixelSize(13);
+    semiCalculated.CaptionFont = semiCalculated.Font;
+    semiCalculated.Background = TqorLookAndFeelUtils::GetSkinColorPaletteColor(QStringLiteral("Brush Light"));
+    semiCalculated.TextColor = TqorLookAndFeelUtils::GetSkinColorPaletteColor(QStringLiteral("Key Brush"));
+    FDataModel->SetStyles(calculated, semiCalculated);
+    FSummaryModel->SetStyles(calculated, semiCalculated);
 }
 
 Tfrm_MAIN::~Tfrm_MAIN() = default;
@@ -267,8 +314,8 @@ void Tfrm_MAIN::FirstShow()
     FFilling = false;
     cb_EV->setCurrentIndex(-1);
     cb_EV->setCurrentText(FLogic.DefaultYear());
-    MarkRequired(me_ADOSZAM);
-    MarkRequired(ed_CEGNEV);
+    RequiredController().AddRequiredControl(me_ADOSZAM);
+    RequiredController().AddRequiredControl(ed_CEGNEV);
     if (FArgument.isEmpty() || !FLogic.LoadCommandLineData(FArgument, FClipboard))
         return;
     const TKivaData &d = FLogic.KivaData();
@@ -325,15 +372,24 @@ void Tfrm_MAIN::Refresh()
 {
     FDataModel->Rebuild();
     FSummaryModel->Rebuild();
-    const int rowHeight = vg_KIVA->verticalHeader()->defaultSectionSize();
-    vg_KIVA->setFixedHeight(rowHeight * std::max(1, FSummaryModel->rowCount()) + 4);
+    // The computed rows' larger font needs taller rows.
+    vg_KIVADATA->resizeRowsToContents();
+    vg_KIVA->resizeRowsToContents();
+    int height = 0;
+    for (int i = 0; i < FSummaryModel->rowCount(); ++i)
+        height += vg_KIVA->rowHeight(i);
+    vg_KIVA->setFixedHeight(std::max(height, vg_KIVA->verticalHeader()->defaultSectionSize()) + 2 * vg_KIVA->frameWidth());
 }
 
 bool Tfrm_MAIN::validateCurrentPage()
 {
     if (currentId() == wcp_MAIN) {
-        if (!TKivaMainLogic::CheckRequired(me_ADOSZAM->text(), ed_CEGNEV->text()))
+        const QList<QWidget *> missing = RequiredController().MissingControls(page(wcp_MAIN));
+        if (!missing.isEmpty()) {
+            CreateMessageBox()->Error(TKivaMainLogic::RequiredText);
+            missing.first()->setFocus(Qt::OtherFocusReason);
             return false;
+        }
         if (!TKivaMainLogic::IsTaxNumber(me_ADOSZAM->text())) {
             CreateMessageBox()->Error(QStringLiteral("Hibás adat!"));
             return false;

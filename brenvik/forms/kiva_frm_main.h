@@ -8,9 +8,12 @@
 #include "brenvik/package/anykpackagesettings.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
 #include <QWizard>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -26,6 +29,14 @@ class Tframe_BASE_MORE;
 class TKivaGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The look of a computed row: its value cell and its caption.
+    struct TRowStyle {
+        QFont Font;
+        QFont CaptionFont;
+        std::optional<QColor> Background;
+        std::optional<QColor> TextColor;
+    };
+
     TKivaGridModel(TKivaMainLogic &logic, bool summary, QObject *parent = nullptr);
     void Rebuild();
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -38,6 +49,8 @@ public:
     int RowOf(const QString &name) const;
 
     static QString FormatAmount(TqorCurrency value);
+    // The computed rows' looks: semi-calculated ones and every other kind but a typed figure.
+    void SetStyles(const TRowStyle &calculated, const TRowStyle &semiCalculated);
 
 signals:
     void FiguresChanged();
@@ -49,9 +62,13 @@ private:
         bool Category = false;
         TKIVAFieldType Type = TKIVAFieldType::kftNormal;
     };
+    const TRowStyle *StyleOf(const TRow &row) const;
+
     TKivaMainLogic &FLogic;
     bool FSummary;
     QList<TRow> FRows;
+    TRowStyle FCalculated;
+    TRowStyle FSemiCalculated;
 };
 
 class Tfrm_MAIN : public QWizard {
@@ -78,6 +95,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void FormCreate();
     void FirstShow();
     void YearChanged();
     void PeriodChanged();

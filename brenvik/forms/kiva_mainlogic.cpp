@@ -4,7 +4,6 @@
 #include "brenvik/kiva_handover.h"
 #include "brenvik/qor/qor_date.h"
 #include "brenvik/qor/qor_messagebox.h"
-#include "brenvik/qor/qor_variants.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,14 +83,6 @@ bool TKivaMainLogic::LoadCommandLineData(const QString &param, TKivaClipboard *c
     FKIVAData.SaveDataToDataSet(FTable);
     FTable.Recalculate();
     return true;
-}
-
-bool TKivaMainLogic::CheckRequired(const QString &adoszam, const QString &cegnev)
-{
-    if (!IsBlank(adoszam) && !IsBlank(cegnev))
-        return true;
-    CreateMessageBox()->Error(RequiredText);
-    return false;
 }
 
 bool TKivaMainLogic::IsTaxNumber(const QString &adoszam)

@@ -19,6 +19,7 @@ namespace brenvik {
 
 class TKivaMainLogic {
 public:
+    // Shown when the tax number or the name (the required fields of the first page) is blank.
     inline static const QString RequiredText = QStringLiteral("Az adózó adószámát és nevét kötelező megadni!");
 
     TKivaMainLogic();
@@ -49,8 +50,6 @@ public:
     // The hand-over: on success the figures are in the table, year and period chosen.
     bool LoadCommandLineData(const QString &param, TKivaClipboard *clipboard);
 
-    // false (after the error box) when the tax number or the name is blank.
-    static bool CheckRequired(const QString &adoszam, const QString &cegnev);
     // "12345678-1-42": eight digits, the kind 1-5, two digits.
     static bool IsTaxNumber(const QString &adoszam);
 

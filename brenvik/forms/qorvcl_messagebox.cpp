@@ -1,41 +1,35 @@
 #include "brenvik/forms/qorvcl_messagebox.h"
 
+#include "brenvik/forms/qorvcl_dialogs.h"
+
 #include <QApplication>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace brenvik {
 
-int TqorQtMessagePresenter::Present(const TqorMessageRequest &request)
+int TqorQtMessagePresenter::Present(TqorMessageRequest &request)
 {
-    QMessageBox box(FParent ? FParent : QApplication::activeWindow());
-    box.setWindowTitle(request.Title);
-    box.setText(request.Text);
-    if (!request.Instruction.isEmpty())
-        box.setInformativeText(request.Instruction);
-    if (!request.Footer.isEmpty())
-        box.setDetailedText(request.Footer);
-    switch (request.Type) {
-    case TqorMessageType::mtWarning: box.setIcon(QMessageBox::Warning); break;
-    case TqorMessageType::mtError: box.setIcon(QMessageBox::Critical); break;
-    case TqorMessageType::mtInformation: box.setIcon(QMessageBox::Information); break;
-    case TqorMessageType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
-    case TqorMessageType::mtCustom: box.setIcon(QMessageBox::NoIcon); break;
-    }
-    QPushButton *focused = nullptr;
-    for (TqorDialogButton b : request.OrderedButtons()) {
-        QPushButton *button = box.addButton(DialogButtonCaption(b), QMessageBox::ActionRole);
-        button->setProperty("modalResult", DialogButtonResult(b));
-        if (!focused && (request.DefaultButton == TqorDialogButton::cbNone || request.DefaultButton == b))
-            focused = button;
-    }
-    if (focused)
-        box.setDefaultButton(focused);
-    box.exec();
-    // Esc without a cancel button closes with "Close".
-    const QAbstractButton *clicked = box.clickedButton();
-    return clicked ? clicked->property("modalResult").toInt() : mrClose;
+    TqorCustomDialog dialog(FParent ? FParent : QApplication::activeWindow());
+    dialog.Title = request.Title;
+    dialog.CommonButtons = request.Buttons;
+    dialog.Header.Caption = request.Text;
+    dialog.Header.CommonImage = CommonImageOf(request.Type);
+    dialog.Instruction.Caption = request.Instruction;
+    dialog.Expand.Caption = request.ExpandCaption;
+    dialog.Expand.ExpandText = request.ExpandedText;
+    dialog.Verification.Caption = request.VerificationCaption;
+    if (request.VerificationChanging)
+        dialog.OnVerificationChanging = request.VerificationChanging;
+    dialog.Footer.Caption = request.Footer;
+    dialog.Footer.CommonImage = CommonImageOf(request.FooterType);
+    dialog.DialogPosition = request.Position;
+    dialog.MaxWidth = request.MaxWidth;
+    dialog.ButtonAlignment = request.ButtonAlignment;
+    dialog.DefaultButton = request.DefaultButton;
+    dialog.Verification.Verified = request.Verified;
+    const int result = dialog.Execute();
+    request.Verified = dialog.Verification.Verified;
+    return result;
 }
 
 QString TqorQtMessagePresenter::AskSaveFileName(const QString &title, const QString &defaultName, const QString &filter)

@@ -1,5 +1,5 @@
 #pragma once
-// The message boxes on the screen: a Qt dialog with the library's Hungarian button captions.
+// The message boxes on the screen: the library's own dialog, with its Hungarian button captions.
 
 #include "brenvik/qor/qor_messagebox.h"
 
@@ -10,7 +10,7 @@ namespace brenvik {
 class TqorQtMessagePresenter : public IqorMessagePresenter {
 public:
     explicit TqorQtMessagePresenter(QWidget *parent = nullptr) : FParent(parent) {}
-    int Present(const TqorMessageRequest &request) override;
+    int Present(TqorMessageRequest &request) override;
     QString AskSaveFileName(const QString &title, const QString &defaultName, const QString &filter) override;
 
 private:

@@ -1,8 +1,10 @@
 #include "brenvik/qor/qor_core.h"
 #include "brenvik/qor/qor_date.h"
 #include "brenvik/qor/qor_exec.h"
+#include "brenvik/qor/qor_system.h"
 #include "brenvik/qor/qor_variants.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -67,4 +69,37 @@ TEST(QorExec, StartsWithoutAShellAndReportsFailure)
     EXPECT_FALSE(missing.Run());
     EXPECT_EQ(missing.ExitCode, 0u);
     EXPECT_FALSE(missing.ErrorText.isEmpty());
+}
+
+TEST(QorSystem, WindowsVersionNumbersAndSpecialFolders)
+{
+    struct Case {
+        TqorOSVersionInfo Info;
+        int Expected;
+    };
+    const Case cases[] = {
+        {{true, 4, 0, 950, false, ""}, 1},
+        {{true, 4, 10, 1998, false, " B"}, 2},
+        {{true, 4, 10, 2222, false, " A"}, 3},
+        {{true, 4, 90, 3000, false, ""}, 5},
+        {{false, 4, 0, 1381, true, ""}, 4},
+        {{false, 5, 0, 2195, true, ""}, 6},
+        {{false, 5, 1, 2600, true, ""}, 7},
+        {{false, 5, 2, 3790, false, ""}, 0},  // Server 2003
+        {{false, 6, 0, 6000, true, ""}, 8},
+        {{false, 6, 1, 7601, true, ""}, 9},
+        {{false, 6, 1, 7601, false, ""}, 0},  // Server 2008 R2
+        {{false, 6, 3, 9600, true, ""}, 11},
+        {{false, 10, 0, 19045, true, ""}, 12},
+        {{false, 10, 0, 21996, true, ""}, 13},
+        {{false, 10, 0, 22631, false, ""}, 0}, // a server edition
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WindowsVersionNumber(c.Info), c.Expected) << c.Info.Major << "." << c.Info.Minor << " " << c.Info.Build;
+#ifndef Q_OS_WIN
+    EXPECT_EQ(GetWindowsVersion(), 0);
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_WINDOWS), "/etc");
+#endif
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_PROFILE), QDir::homePath());
+    EXPECT_EQ(GetSpecialFolderPath(9999), "");
 }

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace brenvik {
 
 namespace {
@@ -39,6 +41,18 @@ QList<TqorDialogButton> TqorMessageRequest::OrderedButtons() const
     return out;
 }
 
+bool TqorMessageRequest::ClickVerification(bool checked)
+{
+    if (checked == Verified)
+        return false;
+    bool accept = true;
+    if (VerificationChanging)
+        VerificationChanging(checked, accept);
+    if (accept)
+        Verified = checked;
+    return accept;
+}
+
 void SetMessagePresenter(IqorMessagePresenter *presenter) { GPresenter = presenter; }
 
 IqorMessagePresenter *MessagePresenter() { return GPresenter; }
@@ -62,9 +76,42 @@ IqorMessageBox &IqorMessageBox::Instruction(const QString &text)
     return *this;
 }
 
-IqorMessageBox &IqorMessageBox::Footer(const QString &text)
+IqorMessageBox &IqorMessageBox::Expand(const QString &caption, const QString &text)
+{
+    FRequest.ExpandCaption = caption;
+    FRequest.ExpandedText = text;
+    return *this;
+}
+
+IqorMessageBox &IqorMessageBox::Verification(const QString &caption, TqorVerificationChangingProc proc)
+{
+    FRequest.VerificationCaption = caption;
+    FRequest.VerificationChanging = std::move(proc);
+    return *this;
+}
+
+IqorMessageBox &IqorMessageBox::Footer(const QString &text, TqorMessageType type)
 {
     FRequest.Footer = text;
+    FRequest.FooterType = type;
+    return *this;
+}
+
+IqorMessageBox &IqorMessageBox::Position(TqorDialogPosition position)
+{
+    FRequest.Position = position;
+    return *this;
+}
+
+IqorMessageBox &IqorMessageBox::MaxWidth(int width)
+{
+    FRequest.MaxWidth = std::max(0, width);
+    return *this;
+}
+
+IqorMessageBox &IqorMessageBox::ButtonAlignment(TqorButtonAlignment alignment)
+{
+    FRequest.ButtonAlignment = alignment;
     return *this;
 }
 
@@ -96,22 +143,40 @@ TqorMessageRequest IqorMessageBox::Request() const
 
 int IqorMessageBox::Show(const QString &text, TqorMessageType type)
 {
+    bool verified = false;
+    return Show(text, verified, type);
+}
+
+int IqorMessageBox::Show(const QString &text, bool &verified, TqorMessageType type)
+{
     FRequest.Text = text;
     if (type != TqorMessageType::mtCustom)
         FRequest.Type = type;
-    const TqorMessageRequest r = Request();
-    if (GPresenter)
-        return GPresenter->Present(r);
-    const auto buttons = r.OrderedButtons();
-    return buttons.isEmpty() ? 0 : DialogButtonResult(buttons.first());
+    TqorMessageRequest r = Request();
+    r.Verified = verified;
+    int result = 0;
+    if (GPresenter) {
+        result = GPresenter->Present(r);
+    } else {
+        const auto buttons = r.OrderedButtons();
+        result = buttons.isEmpty() ? 0 : DialogButtonResult(buttons.first());
+    }
+    verified = r.Verified;
+    return result;
 }
 
 int IqorMessageBox::Ask(const QString &text)
 {
+    bool verified = false;
+    return Ask(text, verified);
+}
+
+int IqorMessageBox::Ask(const QString &text, bool &verified)
+{
     FRequest.Type = TqorMessageType::mtConfirmation;
     FRequest.Buttons = ButtonSet({TqorDialogButton::cbYes, TqorDialogButton::cbNo});
     FRequest.DefaultButton = TqorDialogButton::cbYes;
-    return Show(text, TqorMessageType::mtConfirmation);
+    return Show(text, verified, TqorMessageType::mtConfirmation);
 }
 
 std::unique_ptr<IqorMessageBox> CreateMessageBox() { return std::make_unique<IqorMessageBox>(); }
@@ -120,9 +185,11 @@ TqorScriptedMessages::TqorScriptedMessages() : FPrevious(MessagePresenter()) { S
 
 TqorScriptedMessages::~TqorScriptedMessages() { SetMessagePresenter(FPrevious); }
 
-int TqorScriptedMessages::Present(const TqorMessageRequest &request)
+int TqorScriptedMessages::Present(TqorMessageRequest &request)
 {
     Asked << request;
+    if (request.HasVerification() && !Checks.isEmpty())
+        request.ClickVerification(Checks.takeFirst());
     if (!Answers.isEmpty())
         return Answers.takeFirst();
     const auto buttons = request.OrderedButtons();
