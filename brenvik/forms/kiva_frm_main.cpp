@@ -199,7 +199,7 @@ const QString SkinName = QStringLiteral("TheBezier");
 
 Tfrm_MAIN::Tfrm_MAIN(const QString &argument, TKivaClipboard *clipboard, const package::TAnykPackageSettings &package,
                      const TAnykAppLocations &formFiller, QWidget *parent)
-    : QWizard(parent), FArgument(argument), FClipboard(clipboard), FPackage(package), FFormFiller(formFiller)
+    : Tfrm_BASEWIZARD(parent), FArgument(argument), FClipboard(clipboard), FPackage(package), FFormFiller(formFiller)
 {
     setObjectName(QStringLiteral("frm_MAIN"));
     setWindowTitle(QStringLiteral("Brenvik"));
@@ -243,6 +243,14 @@ Tfrm_MAIN::Tfrm_MAIN(const QString &argument, TKivaClipboard *clipboard, const p
     lb_INFO->setObjectName(QStringLiteral("lb_INFO"));
     lb_INFO->setWordWrap(true);
     lb_INFO->setMinimumHeight(44);
+    // The summary's captions are as wide as the figures', so the two value columns line up
+    // whether or not the figures' grid shows its scroll bar.
+    vg_KIVA->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    vg_KIVA->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    connect(vg_KIVADATA->horizontalHeader(), &QHeaderView::sectionResized, vg_KIVA, [this](int section, int, int size) {
+        if (section == 0)
+            vg_KIVA->setColumnWidth(0, size);
+    });
     calcLayout->addWidget(vg_KIVADATA, 1);
     calcLayout->addWidget(vg_KIVA);
     calcLayout->addWidget(lb_INFO);
@@ -263,7 +271,6 @@ Tfrm_MAIN::Tfrm_MAIN(const QString &argument, TKivaClipboard *clipboard, const p
     connect(this, &QWizard::customButtonClicked, this, [this](int which) {
         Guard([this, which] { which == QWizard::CustomButton1 ? ExcelExport() : AnykExport(); });
     });
-    connect(this, &QWizard::currentIdChanged, this, [this](int id) { PageShown(id); });
     FormCreate();
 }
 
@@ -283,6 +290,12 @@ void Tfrm_MAIN::FormCreate()
     semiCalculated.TextColor = TqorLookAndFeelUtils::GetSkinColorPaletteColor(QStringLiteral("Key Brush"));
     FDataModel->SetStyles(calculated, semiCalculated);
     FSummaryModel->SetStyles(calculated, semiCalculated);
+    // Rows tall enough for the computed rows' larger font.
+    for (QTableView *grid : {vg_KIVADATA, vg_KIVA}) {
+        QHeaderView *rows = grid->verticalHeader();
+        rows->setSectionResizeMode(QHeaderView::Fixed);
+        rows->setDefaultSectionSize(std::max(rows->defaultSectionSize(), QFontMetrics(calculated.Font).height() + 10));
+    }
 }
 
 Tfrm_MAIN::~Tfrm_MAIN() = default;
@@ -297,14 +310,6 @@ void Tfrm_MAIN::Guard(const std::function<void()> &action)
     }
 }
 
-void Tfrm_MAIN::initializePage(int id)
-{
-    QWizard::initializePage(id);
-    if (id == wcp_MAIN && !FStarted) {
-        FStarted = true;
-        Guard([this] { FirstShow(); });
-    }
-}
 
 void Tfrm_MAIN::FirstShow()
 {
@@ -372,52 +377,72 @@ void Tfrm_MAIN::Refresh()
 {
     FDataModel->Rebuild();
     FSummaryModel->Rebuild();
-    // The computed rows' larger font needs taller rows.
-    vg_KIVADATA->resizeRowsToContents();
-    vg_KIVA->resizeRowsToContents();
-    int height = 0;
-    for (int i = 0; i < FSummaryModel->rowCount(); ++i)
-        height += vg_KIVA->rowHeight(i);
-    vg_KIVA->setFixedHeight(std::max(height, vg_KIVA->verticalHeader()->defaultSectionSize()) + 2 * vg_KIVA->frameWidth());
+    const int rowHeight = vg_KIVA->verticalHeader()->defaultSectionSize();
+    vg_KIVA->setFixedHeight(rowHeight * std::max(1, FSummaryModel->rowCount()) + 2 * vg_KIVA->frameWidth());
 }
 
-bool Tfrm_MAIN::validateCurrentPage()
+bool Tfrm_MAIN::CanLeavePage(int pageIndex)
 {
-    if (currentId() == wcp_MAIN) {
-        const QList<QWidget *> missing = RequiredController().MissingControls(page(wcp_MAIN));
-        if (!missing.isEmpty()) {
-            CreateMessageBox()->Error(TKivaMainLogic::RequiredText);
-            missing.first()->setFocus(Qt::OtherFocusReason);
-            return false;
-        }
-        if (!TKivaMainLogic::IsTaxNumber(me_ADOSZAM->text())) {
-            CreateMessageBox()->Error(QStringLiteral("Hibás adat!"));
-            return false;
-        }
+    if (pageIndex != wcp_MAIN)
+        return true;
+    const QList<QWidget *> missing = RequiredController().MissingControls(page(wcp_MAIN));
+    if (!missing.isEmpty()) {
+        CreateMessageBox()->Error(TKivaMainLogic::RequiredText);
+        missing.first()->setFocus(Qt::OtherFocusReason);
+        return false;
     }
-    return QWizard::validateCurrentPage();
+    if (!TKivaMainLogic::IsTaxNumber(me_ADOSZAM->text())) {
+        CreateMessageBox()->Error(QStringLiteral("Hibás adat!"));
+        me_ADOSZAM->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
 }
 
-void Tfrm_MAIN::PageShown(int id)
+void Tfrm_MAIN::UpdateWizardButtons(int pageIndex)
 {
-    QList<QWizard::WizardButton> layout;
-    if (id == wcp_CALCULATOR)
-        layout << QWizard::CustomButton1;
-    if (id == wcp_FINISH)
-        layout << QWizard::CustomButton2;
-    layout << QWizard::Stretch;
-    if (id != wcp_MAIN)
-        layout << QWizard::BackButton;
-    layout << (id == wcp_FINISH ? QWizard::FinishButton : QWizard::NextButton);
-    setButtonLayout(layout);
-    if (id == wcp_CALCULATOR) {
-        page(id)->setTitle(FLogic.IsFullYear() ? QStringLiteral("KIVA KALKULÁCIÓ") : QStringLiteral("KIVA ELŐLEG KALKULÁCIÓ"));
-        vg_KIVADATA->setFocus();
-    } else if (id == wcp_MAIN) {
-        me_ADOSZAM->setFocus();
-    } else if (id == wcp_FINISH && FMore && FLogic.IsFullYear()) {
-        if (QWidget *w = FMore->GetFocusControl())
-            w->setFocus();
+    QList<QWizard::WizardButton> custom;
+    if (pageIndex == wcp_CALCULATOR)
+        custom << QWizard::CustomButton1;
+    if (pageIndex == wcp_FINISH)
+        custom << QWizard::CustomButton2;
+    unsigned mask = 0;
+    if (pageIndex == wcp_MAIN)
+        mask = 1u << wbkNext;
+    else if (pageIndex == wcp_FINISH)
+        mask = (1u << wbkBack) | (1u << wbkFinish);
+    else
+        mask = (1u << wbkBack) | (1u << wbkNext);
+    SetButtonsVisible(mask, custom);
+}
+
+QWidget *Tfrm_MAIN::GetPageFocusControl(int pageIndex)
+{
+    switch (pageIndex) {
+    case wcp_MAIN: return me_ADOSZAM;
+    case wcp_CALCULATOR: return vg_KIVADATA;
+    case wcp_FINISH: return FMore && FLogic.IsFullYear() ? FMore->GetFocusControl() : nullptr;
+    default: return nullptr;
+    }
+}
+
+void Tfrm_MAIN::PageChanged(int pageIndex, bool forward)
+{
+    Tfrm_BASEWIZARD::PageChanged(pageIndex, forward);
+    UpdateWizardButtons(pageIndex);
+    if (pageIndex == wcp_MAIN && forward && !FStarted) {
+        // The first show, once.
+        FStarted = true;
+        Guard([this] { FirstShow(); });
+    } else if (pageIndex == wcp_CALCULATOR) {
+        page(pageIndex)->setTitle(FLogic.IsFullYear() ? QStringLiteral("KIVA KALKULÁCIÓ") : QStringLiteral("KIVA ELŐLEG KALKULÁCIÓ"));
+        // The grid starts on its first figure, so the info line has something to show.
+        if (!vg_KIVADATA->currentIndex().isValid())
+            for (int row = 0; row < FDataModel->rowCount(); ++row)
+                if (!FDataModel->RowName(row).isEmpty()) {
+                    vg_KIVADATA->setCurrentIndex(FDataModel->index(row, 1));
+                    break;
+                }
     }
 }
 

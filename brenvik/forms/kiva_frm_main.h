@@ -4,6 +4,7 @@
 // decides anything the logic could.
 
 #include "brenvik/anyk/anyk_core.h"
+#include "brenvik/forms/kiva_frm_basewizard.h"
 #include "brenvik/forms/kiva_mainlogic.h"
 #include "brenvik/package/anykpackagesettings.h"
 
@@ -71,7 +72,7 @@ private:
     TRowStyle FSemiCalculated;
 };
 
-class Tfrm_MAIN : public QWizard {
+class Tfrm_MAIN : public Tfrm_BASEWIZARD {
     Q_OBJECT
 public:
     enum { wcp_MAIN, wcp_CALCULATOR, wcp_FINISH };
@@ -89,9 +90,13 @@ public:
     void ExcelExport();
     void AnykExport();
 
+    // Back and Next, or Finish on the last page; the exports on their own pages.
+    void UpdateWizardButtons(int pageIndex);
+
 protected:
-    void initializePage(int id) override;
-    bool validateCurrentPage() override;
+    void PageChanged(int pageIndex, bool forward) override;
+    bool CanLeavePage(int pageIndex) override;
+    QWidget *GetPageFocusControl(int pageIndex) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -99,7 +104,6 @@ private:
     void FirstShow();
     void YearChanged();
     void PeriodChanged();
-    void PageShown(int id);
     void Refresh();
     void Guard(const std::function<void()> &action);
     QString AskFile(const QString &title, const QString &ext, const QString &filter);

@@ -3,7 +3,10 @@
 #include "brenvik/forms/kiva_frame_more.h"
 #include "brenvik/forms/kiva_frm_main.h"
 #include "brenvik/forms/qorvcl_keyboard.h"
+#include "brenvik/forms/qorvcl_requiredcontroller.h"
+#include "brenvik/forms/qorvcl_skinutils.h"
 #include "brenvik/forms/qorvcl_resourceutils.h"
+#include "brenvik/forms/qorvcl_uitestapp.h"
 #include "brenvik/kiva_testpackage.h"
 #include "brenvik/qor/qor_messagebox.h"
 
@@ -24,18 +27,7 @@ using namespace brenvik;
 
 namespace {
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "brenvik_forms_ui_tests";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        auto *a = new QApplication(argc, argv);
-        ReplacePlatformTexts();
-        return a;
-    }();
-    return *app;
-}
+QApplication &App() { return testsupport::TestApplication(); }
 
 QString Unzip(const QString &file, const QString &member)
 {
@@ -110,6 +102,15 @@ TEST_F(KivaWizard, HandOverLocksComputesAndExports)
     EXPECT_EQ(Cell(*w, "vg_KIVA", "KIVA"), QStringLiteral("1\u00a0000\u00a0000 HUF"));
     EXPECT_EQ(Cell(*w, "vg_KIVA", "FIZETENDOKIVA"), QStringLiteral("700\u00a0000 HUF"));
     EXPECT_EQ(Cell(*w, "vg_KIVA", "KIVAE"), "<none>"); // an advance row is hidden for the whole year
+    // Computed rows take their colours from the skin's palette.
+    {
+        auto *model = static_cast<TKivaGridModel *>(Find<QTableView>(*w, "vg_KIVA")->model());
+        const QModelIndex kiva = model->index(model->RowOf("KIVA"), 1);
+        EXPECT_EQ(model->data(kiva, Qt::BackgroundRole).value<QColor>(), TqorLookAndFeelUtils::GetSkinColorPaletteColor("Yellow"));
+        EXPECT_EQ(model->data(kiva, Qt::ForegroundRole).value<QColor>(), TqorLookAndFeelUtils::GetSkinColorPaletteColor("White"));
+        auto *data = static_cast<TKivaGridModel *>(Find<QTableView>(*w, "vg_KIVADATA")->model());
+        EXPECT_FALSE(data->data(data->index(data->RowOf("BERKOLTSEG"), 1), Qt::BackgroundRole).isValid()); // a typed figure
+    }
     QDir().mkpath(VB_BINARY_DIR "/brenvik");
     EXPECT_TRUE(w->grab().save(VB_BINARY_DIR "/brenvik/kiva_frm_main_uitest.png"));
 
@@ -162,13 +163,31 @@ TEST_F(KivaWizard, ByHandTheTaxpayerIsRequiredAndMonthsAreNotExported)
     EXPECT_EQ(Find<QComboBox>(*w, "cb_IDOSZAK")->currentData().toInt(), 2); // May: second quarter
     EXPECT_EQ(w->More(), nullptr);
 
-    Find<QLineEdit>(*w, "me_ADOSZAM")->setText("12345678-1-42");
-    Find<QLineEdit>(*w, "ed_CEGNEV")->setText("   ");
-    w->next();
-    EXPECT_EQ(w->currentId(), int(Tfrm_MAIN::wcp_MAIN));
-    ASSERT_FALSE(FMessages.Asked.isEmpty());
-    EXPECT_EQ(FMessages.Asked.last().Text, "Az adózó adószámát és nevét kötelező megadni!");
-    EXPECT_EQ(FMessages.Asked.last().Title, "Hiba");
+    // Both taxpayer fields are required: marked, and the page is not left while one is blank;
+    // the focus goes to the first blank one.
+    auto *adoszam = Find<QLineEdit>(*w, "me_ADOSZAM");
+    auto *cegnev = Find<QLineEdit>(*w, "ed_CEGNEV");
+    for (QLineEdit *e : {adoszam, cegnev}) {
+        EXPECT_TRUE(RequiredController().IsRequired(e)) << e->objectName().toStdString();
+        EXPECT_TRUE(e->styleSheet().contains("solid #ff0000"));
+    }
+    EXPECT_FALSE(RequiredController().IsRequired(Find<QComboBox>(*w, "cb_EV")));
+    struct Case {
+        const char *Adoszam;
+        const char *Cegnev;
+        QLineEdit *Focus;
+    };
+    for (const Case &c : {Case{"", "", adoszam}, Case{"", "Kézi Kft.", adoszam}, Case{"12345678-1-42", "   ", cegnev}}) {
+        adoszam->setText(c.Adoszam);
+        cegnev->setText(c.Cegnev);
+        const qsizetype before = FMessages.Asked.size();
+        w->next();
+        EXPECT_EQ(w->currentId(), int(Tfrm_MAIN::wcp_MAIN)) << c.Adoszam << "|" << c.Cegnev;
+        ASSERT_EQ(FMessages.Asked.size(), before + 1);
+        EXPECT_EQ(FMessages.Asked.last().Text, "Az adózó adószámát és nevét kötelező megadni!");
+        EXPECT_EQ(FMessages.Asked.last().Title, "Hiba");
+        EXPECT_EQ(w->focusWidget(), c.Focus) << c.Adoszam << "|" << c.Cegnev;
+    }
 
     // Enter moves to the next control, Shift+Enter back.
     Find<QLineEdit>(*w, "me_ADOSZAM")->setFocus();
@@ -211,6 +230,18 @@ TEST(KivaPlatformTexts, QtDialogsSpeakHungarian)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Mégsem");
     EXPECT_EQ(QCoreApplication::translate("QWizard", "&Finish"), "&Befejezés");
     EXPECT_EQ(PlatformText("Yes to &All"), "Igen mindre");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Yes to &All"), "Igen mindre");
+
+    // A second replacement shows, the original stays that of the first.
+    ReplaceResourceString("Save", "Mentés");
+    ReplaceResourceString("Save", "Ment");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), "Ment");
+    ASSERT_NE(ReplacedResource("Save"), nullptr);
+    EXPECT_EQ(ReplacedResource("Save")->OriginalStr, "Save");
+    ReleaseResourceStrings();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Yes");
+    ReplacePlatformTexts();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Igen");
     EXPECT_EQ(ShiftStateOf(Qt::ShiftModifier | Qt::ControlModifier), TShiftStateItem::ssShift | TShiftStateItem::ssCtrl);
 }
 

@@ -44,7 +44,10 @@ void TqorRequiredController::ApplyStyle(QWidget *control)
     const QString rule = QStringLiteral("%1[%2=\"true\"] { border: 1px solid %3; border-radius: 2px; padding: 1px; }")
                              .arg(selector, QLatin1String(RequiredProperty), FColor.name());
     control->setProperty(RequiredProperty, true);
-    const QString own = FOwnStyle.value(control);
+    QString own = FOwnStyle.value(control).trimmed();
+    // A style of bare declarations becomes a rule, so that the two can stand together.
+    if (!own.isEmpty() && !own.contains(QLatin1Char('{')))
+        own = QStringLiteral("* { %1 }").arg(own);
     control->setStyleSheet(own.isEmpty() ? rule : own + QLatin1Char('\n') + rule);
 }
 

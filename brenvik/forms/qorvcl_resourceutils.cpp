@@ -2,15 +2,19 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QTranslator>
 
 namespace brenvik {
 
 namespace {
 
-const QHash<QString, QString> &Replacements()
+// In the order they are replaced.
+const QList<QPair<QString, QString>> &PlatformTexts()
 {
-    static const QHash<QString, QString> table = {
+    static const QList<QPair<QString, QString>> table = {
         {"Warning", "Figyelem"},
         {"Error", "Hiba"},
         {"Information", "Információ"},
@@ -48,6 +52,12 @@ const QHash<QString, QString> &Replacements()
     return table;
 }
 
+QHash<QString, TvunResData> &Registry()
+{
+    static QHash<QString, TvunResData> registry;
+    return registry;
+}
+
 class TqorPlatformTexts : public QTranslator {
 public:
     using QTranslator::QTranslator;
@@ -57,21 +67,56 @@ public:
         // Only Qt's own classes: the program's texts are Hungarian already.
         if (!context || context[0] != 'Q')
             return QString();
-        return Replacements().value(QString::fromUtf8(sourceText));
+        const auto it = Registry().constFind(QString::fromUtf8(sourceText));
+        return it == Registry().constEnd() ? QString() : it->ModifierStr;
     }
 };
 
+QPointer<TqorPlatformTexts> GTranslator;
+
 } // namespace
 
-QString PlatformText(const QString &english) { return Replacements().value(english, english); }
+void ReplaceResourceString(const QString &english, const QString &text)
+{
+    auto &registry = Registry();
+    auto it = registry.find(english);
+    if (it == registry.end()) {
+        // What the text resolves to now, before any replacement of ours.
+        const QString original = QCoreApplication::instance() ? QCoreApplication::translate("QPlatformTheme", english.toUtf8().constData()) : english;
+        it = registry.insert(english, TvunResData{original, QString()});
+    }
+    it->ModifierStr = text;
+    if (!GTranslator && QCoreApplication::instance()) {
+        GTranslator = new TqorPlatformTexts(QCoreApplication::instance());
+        QCoreApplication::installTranslator(GTranslator);
+    }
+}
+
+QString PlatformText(const QString &english)
+{
+    const TvunResData *entry = ReplacedResource(english);
+    return entry ? entry->ModifierStr : english;
+}
+
+const TvunResData *ReplacedResource(const QString &english)
+{
+    const auto it = Registry().constFind(english);
+    return it == Registry().constEnd() ? nullptr : &it.value();
+}
 
 void ReplacePlatformTexts()
 {
-    static TqorPlatformTexts *translator = nullptr;
-    if (translator)
-        return;
-    translator = new TqorPlatformTexts(QCoreApplication::instance());
-    QCoreApplication::installTranslator(translator);
+    for (const auto &[english, hungarian] : PlatformTexts())
+        ReplaceResourceString(english, hungarian);
+}
+
+void ReleaseResourceStrings()
+{
+    if (GTranslator) {
+        QCoreApplication::removeTranslator(GTranslator);
+        delete GTranslator;
+    }
+    Registry().clear();
 }
 
 } // namespace brenvik
