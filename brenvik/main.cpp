@@ -88,5 +88,6 @@ int main(int argc, char *argv[])
     window.show();
     const int rc = app.exec();
     SetMessagePresenter(nullptr);
+    ReleaseResourceStrings();
     return rc;
 }
