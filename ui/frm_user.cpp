@@ -179,8 +179,8 @@ Tfrm_USERMOD::Tfrm_USERMOD(Tdm_USER *dm, QWidget *parent) : Tfrm_BASEDBDIALOG_SI
         if (isEditing(ds))
             ds.fieldByName(QString::fromLatin1(field)).setValue(v.isEmpty() ? QVariant() : QVariant(v));
     };
-    connect(nev_, &QLineEdit::textEdited, this, [set](const QString &t) { set("NEV", t); });
-    connect(login_, &QLineEdit::textEdited, this, [set](const QString &t) { set("LOGINNAME", t); });
+    connect(nev_, &QLineEdit::textChanged, this, [set](const QString &t) { set("NEV", t); });
+    connect(login_, &QLineEdit::textChanged, this, [set](const QString &t) { set("LOGINNAME", t); });
     setOnBeforeCommit([this](Tfrm_CUSTOM_BASEDBDIALOG *, bool &) {
         if (dm_->eds_USERS.state() == db::DataSetState::Insert)
             applyPasswords(dm_, password_, check_);

@@ -33,6 +33,7 @@ protected:
         sys->sql("update USER_JOGOK set EXECFUNC = 1 where USERID = 2");
         mainWindowHooks() = MainWindowHooks();
         mainWindowHooks().Terminate = [] {};
+        mainWindowHooks().AskNewPassword = [](const QString &) { return std::optional<QString>("rendszer"); };
     }
     void TearDown() override
     {
@@ -104,8 +105,7 @@ TEST_F(UserWindows, NewUserWithPasswordLogsInAndEditingKeepsThePassword)
 {
     Tfrm_USER *w = openList();
     test::whenModalOpens([](QWidget *dlg) {
-        dlg->findChild<QLineEdit *>("ed_NEV")->setText("");
-        QTest::keyClicks(dlg->findChild<QLineEdit *>("ed_NEV"), "Új Ödön");
+        dlg->findChild<QLineEdit *>("ed_NEV")->setText("Új Ödön");
         QTest::keyClicks(dlg->findChild<QLineEdit *>("ed_LOGINNAME"), "odon");
         QTest::keyClicks(dlg->findChild<QLineEdit *>("ed_PASSWORD"), "Titok-1");
         QTest::keyClicks(dlg->findChild<QLineEdit *>("ed_PASSWORD2"), "Titok-2");
@@ -131,7 +131,7 @@ TEST_F(UserWindows, NewUserWithPasswordLogsInAndEditingKeepsThePassword)
         EXPECT_FALSE(pw->isEnabled());
         pw->setText("Másik");
         dlg->findChild<QLineEdit *>("ed_PASSWORD2")->setText("Másik");
-        QTest::keyClicks(dlg->findChild<QLineEdit *>("ed_LOGINNAME"), "2");
+        dlg->findChild<QLineEdit *>("ed_LOGINNAME")->setText("odon2");
         dlg->findChild<QPushButton *>("btn_POST")->click();
     });
     w->action("a_EDIT_EDIT")->trigger();

@@ -158,7 +158,7 @@ TEST_F(ParameterDialog, SavedChangesReachTheUsersSettingsCancelledOnesNothing)
         dlg->findChild<QPushButton *>("btn_CANCEL")->click();
     });
     ShowParameterEditor(sys->dm->db_MAIN, 2, "Kiss Anna");
-    EXPECT_EQ(own("WIN_SZELES"), "true") << "cancelled";
+    EXPECT_EQ(own("WIN_SZELES"), "") << "cancelled, the copied defaults too";
     EXPECT_EQ(AppConfig().User.GetParam("WIN_SZELES").toString(), "true");
 
     test::whenModalOpens([](QWidget *dlg) {
