@@ -7,6 +7,8 @@
 #include "platform/db/statement.h"
 #include "ui/custombase.h"
 #include "ui/frm_login.h"
+#include "ui/frm_user.h"
+#include "ui/parametermod.h"
 #include "ui/uierrors.h"
 
 #include <QApplication>
@@ -220,6 +222,8 @@ void Tfrm_MAIN::wireOwnHandlers()
     });
     setHandler(QStringLiteral("a_EVVALTAS"), [this] { DoYearChange(); });
     setHandler(QStringLiteral("a_ABOUT"), [this] { ShowAboutWindow(this); });
+    setHandler(QStringLiteral("a_FELHASZNALOK"), [this] { ShowUsers(dm_.db_MAIN, this); });
+    setHandler(QStringLiteral("a_PARAMETEREK"), [this] { ShowParameterEditor(dm_.db_MAIN, AppConfig().User.UserId, AppConfig().User.UserName, this); });
     const auto openProgramFile = [](const QString &file) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(AppConfig().ProgramFolder + file));
     };
