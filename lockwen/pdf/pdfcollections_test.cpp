@@ -187,5 +187,28 @@ TEST(TPDFIntegerDictionaries, AssignCopiesAndKeysComeSorted) {
   EXPECT_EQ(s.Count(), 0u);
 }
 
+TEST(TPDFCustomRepository, TypedLookupsByNumber) {
+  TPDFCustomRepository repo;
+  repo.Add(1, New<TPDFInteger>(5), false);
+  repo.Add(2, New<TPDFDouble>(0.5), false);
+  repo.Add(3, New<TPDFName>("x"), false);
+  EXPECT_EQ(repo.GetInteger(1)->Value(), 5);
+  EXPECT_EQ(repo.GetInteger(9), nullptr);
+  EXPECT_THROW(repo.GetInteger(2), EPDFException);
+  EXPECT_EQ(repo.GetNumericObject(2)->AsDouble(), 0.5);
+  EXPECT_THROW(repo.GetNumericObject(3), EPDFException);
+  EXPECT_EQ(repo.GetArray(1), nullptr);
+  EXPECT_EQ(repo.DecryptString("abc"), "abc");
+
+  TPDFNamedObjectDictionary names("XObject", "Fm");
+  TPDFDictionary owner;
+  owner.Add("Fm0", int64_t{1});
+  EXPECT_EQ(names.GetNewResourceName(owner), "Fm1");
+  EXPECT_EQ(names.GetNewResourceName(owner), "Fm3");
+  EXPECT_FALSE(names.ContainsValue(1));
+  names.ClearResourceNames();
+  EXPECT_EQ(names.GetNewResourceName(owner, "Fm0"), "Fm1");
+}
+
 }  // namespace
 }  // namespace lockwen::pdf

@@ -422,6 +422,26 @@ TPDFStream* TPDFCustomRepository::GetStream(int32_t number) {
   return nullptr;
 }
 
+TPDFInteger* TPDFCustomRepository::GetInteger(int32_t number) {
+  TPDFBase* v = GetObject(number);
+  if (!v) return nullptr;
+  if (v->ObjectType() != otInteger) RaiseFormatError("Invalid class typecast");
+  return static_cast<TPDFInteger*>(v);
+}
+
+TPDFNumericObject* TPDFCustomRepository::GetNumericObject(int32_t number) {
+  TPDFBase* v = GetObject(number);
+  if (!v) return nullptr;
+  if (v->ObjectType() != otInteger && v->ObjectType() != otDouble) RaiseFormatError("Invalid class typecast");
+  return static_cast<TPDFNumericObject*>(v);
+}
+
+bool TPDFNamedObjectDictionary::ContainsValue(int32_t number) const {
+  for (const auto& [name, n] : FDictionary)
+    if (n == number) return true;
+  return false;
+}
+
 TPDFBase* TPDFCustomRepository::ResolveReference(TPDFBase* object) {
   if (object && object->ObjectType() == otIndirectReference) return GetObject(object->Number());
   return object;
@@ -527,6 +547,9 @@ void TPDFArray::Add(const std::vector<int32_t>& values) {
 }
 void TPDFArray::Add(const std::vector<double>& values) {
   for (double v : values) Add(v);
+}
+void TPDFArray::Add(const std::vector<float>& values) {
+  for (float v : values) Add(static_cast<double>(v));
 }
 void TPDFArray::Add(const std::vector<std::string>& values) {
   for (const auto& v : values) AddString(v);

@@ -326,6 +326,7 @@ class TPDFArray : public TPDFBase {
   void Add(const std::vector<int32_t>& values);
   void Add(const std::vector<double>& values);
   void Add(const std::vector<std::string>& values);  // as strings
+  void Add(const std::vector<float>& values);
   void Clear() { FElementList.clear(); }
   const std::vector<PBase>& ElementList() const { return FElementList; }
 
@@ -539,9 +540,16 @@ class TPDFNamedObjectDictionary {
   const std::string& ResourceKey() const { return FResourceKey; }
   std::string GetNewResourceName(const TPDFDictionary& names);
   std::string GetNewResourceName(const TPDFDictionary& names, const std::string& name);
-  void ClearResourceNames() { FNextResourceNumber = 0; }
+  // Whether some name handed out maps to the object number. Nothing here records names, so for the
+  // object lists every added object gets a new name.
+  bool ContainsValue(int32_t number) const;
+  void ClearResourceNames() {
+    FDictionary.clear();
+    FNextResourceNumber = 0;
+  }
 
  private:
+  std::map<std::string, int32_t> FDictionary;
   std::string FResourceKey;
   std::string FPrefix;
   int32_t FNextResourceNumber = 0;
@@ -554,6 +562,12 @@ class TPDFCustomRepository : public TPDFReferencedObject {
   TPDFArray* GetArray(int32_t number);
   TPDFDictionary* GetDictionary(int32_t number);  // a stream gives its dictionary
   TPDFStream* GetStream(int32_t number);          // a dictionary gives its StreamRef
+  // None when absent; an object of another kind is an error (EPDFException).
+  TPDFInteger* GetInteger(int32_t number);
+  TPDFNumericObject* GetNumericObject(int32_t number);
+  // Strings reach the repository decrypted already: the parser decrypts them for their object.
+  virtual TBytes DecryptString(const TBytes& value) { return value; }
+  void TrimExcess() {}  // the ordered map keeps no spare room
   // The object a reference names (none when there is none); anything else unchanged.
   TPDFBase* ResolveReference(TPDFBase* object);
   // Adds under a number; an existing entry stays unless canReplace.
