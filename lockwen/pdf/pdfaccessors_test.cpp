@@ -255,6 +255,11 @@ TEST(TPDFObjectModel, FurtherKindsAndArrayHelpers) {
   EXPECT_EQ(f, 1.0f);
   EXPECT_FALSE(a->TryGetSingle(0, f));
 
+  TPDFWriter header;
+  header.WriteString(u"%PDF-1.4", true);
+  header.WriteBytes("%\xE2\xE3\xCF\xD3 and more", 5);
+  EXPECT_EQ(header.Data(), "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3");
+
   TPDFPlaceHolder hole(4);
   EXPECT_FALSE(hole.IsValid());
   TPDFWriter w;

@@ -512,6 +512,12 @@ class TPDFWriter {
   void WriteByte(unsigned char value) { FData += static_cast<char>(value); }
   void WriteBytes(const TBytes& value) { FData += value; }
   void WriteBytes(const char* text) { FData += text; }
+  void WriteBytes(const TBytes& value, size_t count) { FData.append(value, 0, count); }
+  // The low byte of each character, then CR LF when asked.
+  void WriteString(const std::u16string& text, bool writeCRLF) {
+    FData += TextToBytes(text);
+    if (writeCRLF) WriteLineFeed();
+  }
   void WriteSpace() { FData += ' '; }
   void WriteLineFeed() { FData += "\r\n"; }
   void WriteOpenBracket() { FData += '['; }
