@@ -422,6 +422,26 @@ TPDFStream* TPDFCustomRepository::GetStream(int32_t number) {
   return nullptr;
 }
 
+TPDFInteger* TPDFCustomRepository::GetInteger(int32_t number) {
+  TPDFBase* v = GetObject(number);
+  if (!v) return nullptr;
+  if (v->ObjectType() != otInteger) RaiseFormatError("Invalid class typecast");
+  return static_cast<TPDFInteger*>(v);
+}
+
+TPDFNumericObject* TPDFCustomRepository::GetNumericObject(int32_t number) {
+  TPDFBase* v = GetObject(number);
+  if (!v) return nullptr;
+  if (v->ObjectType() != otInteger && v->ObjectType() != otDouble) RaiseFormatError("Invalid class typecast");
+  return static_cast<TPDFNumericObject*>(v);
+}
+
+bool TPDFNamedObjectDictionary::ContainsValue(int32_t number) const {
+  for (const auto& [name, n] : FDictionary)
+    if (n == number) return true;
+  return false;
+}
+
 TPDFBase* TPDFCustomRepository::ResolveReference(TPDFBase* object) {
   if (object && object->ObjectType() == otIndirectReference) return GetObject(object->Number());
   return object;
@@ -489,9 +509,112 @@ PArray RectangleToArray(const TPDFRectangle& r, bool normalize) {
 }
 
 int NormalizeRotation(int angle) {
-  angle %= 360;
-  if (angle < 0) angle += 360;
-  return angle;
+  int64_t a = angle;
+  if (a < 0) a += 360 * ((-a + 359) / 360);
+  if (a > 270) a -= 360 * ((a - 270 + 359) / 360);
+  return static_cast<int>(a);
+}
+
+}  // namespace lockwen::pdf
+
+// ---- further kinds, array and dictionary helpers ----
+
+namespace lockwen::pdf {
+
+void TPDFPlaceHolder::Write(TPDFWriter& w) const {
+  FOffset = w.Position();
+  w.WriteBytes(FData);
+}
+
+bool TPDFStreamElement::SameValue(const TPDFBase& o) const {
+  return o.ObjectType() == otStreamElement && o.Number() == Number() &&
+         static_cast<const TPDFStreamElement&>(o).FIndex == FIndex;
+}
+
+void TPDFArray::AddBoolean(bool value) { Add(PBase(new TPDFBoolean(value))); }
+void TPDFArray::AddString(const TBytes& value) { Add(PBase(new TPDFString(value))); }
+void TPDFArray::AddBytes(const TBytes& value) { Add(PBase(new TPDFBytes(value))); }
+void TPDFArray::Add(const TPDFPoint& p) {
+  Add(p.X);
+  Add(p.Y);
+}
+void TPDFArray::Add(const TPDFRange& r) {
+  Add(r.Minimum);
+  Add(r.Maximum);
+}
+void TPDFArray::Add(const std::vector<int32_t>& values) {
+  for (int32_t v : values) Add(int64_t{v});
+}
+void TPDFArray::Add(const std::vector<double>& values) {
+  for (double v : values) Add(v);
+}
+void TPDFArray::Add(const std::vector<float>& values) {
+  for (float v : values) Add(static_cast<double>(v));
+}
+void TPDFArray::Add(const std::vector<std::string>& values) {
+  for (const auto& v : values) AddString(v);
+}
+
+bool TPDFArray::TryGetArray(size_t index, TPDFArray*& value) const {
+  TPDFBase* e = index < Count() ? GetElement(index) : nullptr;
+  value = e && e->ObjectType() == otArray ? static_cast<TPDFArray*>(e) : nullptr;
+  return value != nullptr;
+}
+bool TPDFArray::TryGetDictionary(size_t index, TPDFDictionary*& value) const {
+  TPDFBase* e = index < Count() ? GetElement(index) : nullptr;
+  value = e && e->ObjectType() == otDictionary ? static_cast<TPDFDictionary*>(e) : nullptr;
+  return value != nullptr;
+}
+bool TPDFArray::TryGetString(size_t index, TPDFString*& value) const {
+  TPDFBase* e = index < Count() ? GetElement(index) : nullptr;
+  value = dynamic_cast<TPDFString*>(e);
+  return value != nullptr;
+}
+bool TPDFArray::TryGetSingle(size_t index, float& value) const {
+  const double d = ToDouble(index < Count() ? GetElement(index) : nullptr);
+  if (!IsValidNumber(d)) return false;
+  value = static_cast<float>(d);
+  return true;
+}
+float TPDFArray::GetSingle(size_t index) const {
+  float v = 0;
+  return TryGetSingle(index, v) ? v : 0.0f;
+}
+
+void TPDFDictionary::EnumKeys(const std::function<void(const std::string&)>& proc) const {
+  if (!proc) return;
+  for (const auto& e : FEntries) proc(e.first);
+}
+
+bool TPDFDictionary::TryGetObject(const std::string& key, TPDFBase*& value) const {
+  value = TryGetObject(key);
+  return value != nullptr;
+}
+
+bool TPDFDictionary::TryGetArray(const std::string& key, TPDFArray*& value) const {
+  TPDFBase* v = TryGetObject(key);
+  value = v && v->ObjectType() == otArray ? static_cast<TPDFArray*>(v) : nullptr;
+  return value != nullptr;
+}
+
+void TPDFReaderDictionary::ResolveReferences(TPDFArray& array) const {
+  if (!FRepository) return;
+  for (size_t i = 0; i < array.Count(); ++i) {
+    TPDFBase* e = array.GetElement(i);
+    if (!e || e->ObjectType() != otIndirectReference) continue;
+    TPDFBase* target = FRepository->ResolveReference(e);
+    if (!target) continue;
+    const TPDFBaseType t = target->ObjectType();
+    if (t == otArray || t == otDictionary || t == otStream) continue;
+    array.SetElement(i, PBase(target));
+  }
+}
+
+bool TPDFReaderDictionary::TryGetArray(const std::string& key, TPDFArray*& value) const {
+  TPDFBase* v = TryGetObject(key);
+  if (v && v->ObjectType() == otIndirectReference && FRepository) v = FRepository->ResolveReference(v);
+  value = v && v->ObjectType() == otArray ? static_cast<TPDFArray*>(v) : nullptr;
+  return value != nullptr;
 }
 
 }  // namespace lockwen::pdf

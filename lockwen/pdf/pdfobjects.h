@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lockwen/pdf/pdferrors.h"
+#include "lockwen/pdf/pdfgeometry.h"
 
 namespace lockwen::pdf {
 
@@ -234,13 +235,73 @@ class TPDFBytes : public TPDFBase {
   bool FRaw;
 };
 
+// Bytes that are never encrypted.
+class TPDFSpecialBytes : public TPDFBytes {
+ public:
+  explicit TPDFSpecialBytes(TBytes data) : TPDFBytes(std::move(data), true) {}
+};
+
+// Room of a fixed size whose content is known only after the rest of the file is written (a
+// signature, a length): it records where the writer put it and writes its bytes raw.
+class TPDFPlaceHolder : public TPDFBase {
+ public:
+  explicit TPDFPlaceHolder(size_t length) : FData(length, '\0') {}
+  void Write(TPDFWriter& w) const override;
+  int64_t Offset() const { return FOffset; }
+  int64_t Size() const { return static_cast<int64_t>(FData.size()); }
+  bool IsValid() const { return FOffset != -1; }
+  const TBytes& Data() const { return FData; }
+  void SetData(TBytes data) { FData = std::move(data); }
+
+ private:
+  TBytes FData;
+  mutable int64_t FOffset = -1;
+};
+
 class TPDFReference : public TPDFBase {
  public:
   TPDFReference(int32_t number, int32_t generation) : TPDFBase(number, generation) {}
+  // As a cross-reference entry: free, or in use at a byte offset.
+  TPDFReference(int32_t number, int32_t generation, int64_t offset, bool isFree, bool isSlot)
+      : TPDFBase(number, generation), FIsFree(isFree), FIsSlot(isSlot), FOffset(offset) {}
   TPDFBaseType ObjectType() const override { return otIndirectReference; }
   void Write(TPDFWriter& w) const override;
   bool SameValue(const TPDFBase& other) const override;
+  bool IsFree() const { return FIsFree; }
+  bool IsSlot() const { return FIsSlot; }
+  int64_t Offset() const { return FOffset; }
+
+ private:
+  bool FIsFree = false;
+  bool FIsSlot = false;
+  int64_t FOffset = 0;
 };
+
+// The cross-reference entry of an object kept inside an object stream: Number is the object stream's.
+class TPDFStreamElement : public TPDFReference {
+ public:
+  TPDFStreamElement(int32_t streamNumber, int32_t index) : TPDFReference(streamNumber, 0), FIndex(index) {}
+  TPDFBaseType ObjectType() const override { return otStreamElement; }
+  bool SameValue(const TPDFBase& other) const override;
+  int32_t Index() const { return FIndex; }
+
+ private:
+  int32_t FIndex;
+};
+
+// The unparsed body of an indirect object.
+class TPDFIndirectObject : public TPDFBase {
+ public:
+  TPDFIndirectObject(int32_t number, int32_t generation, TBytes data)
+      : TPDFBase(number, generation), FData(std::move(data)) {}
+  TPDFBaseType ObjectType() const override { return otIndirectObject; }
+  const TBytes& Data() const { return FData; }
+
+ private:
+  TBytes FData;
+};
+
+class TPDFDictionary;
 
 class TPDFArray : public TPDFBase {
  public:
@@ -257,8 +318,24 @@ class TPDFArray : public TPDFBase {
   void AddName(const std::string& value);
   void AddReference(int32_t number, int32_t generation);
   void AddNull();
+  void AddBoolean(bool value);
+  void AddString(const TBytes& value);
+  void AddBytes(const TBytes& value);
+  void Add(const TPDFPoint& point);   // X, Y
+  void Add(const TPDFRange& range);   // minimum, maximum
+  void Add(const std::vector<int32_t>& values);
+  void Add(const std::vector<double>& values);
+  void Add(const std::vector<std::string>& values);  // as strings
+  void Add(const std::vector<float>& values);
   void Clear() { FElementList.clear(); }
   const std::vector<PBase>& ElementList() const { return FElementList; }
+
+  // True when the element is of that kind (a string includes names and comments); nothing resolved.
+  bool TryGetArray(size_t index, TPDFArray*& value) const;
+  bool TryGetDictionary(size_t index, TPDFDictionary*& value) const;
+  bool TryGetString(size_t index, TPDFString*& value) const;
+  bool TryGetSingle(size_t index, float& value) const;
+  float GetSingle(size_t index) const;  // 0 when the element is no number
 
  private:
   std::vector<PBase> FElementList;
@@ -295,8 +372,49 @@ class TPDFDictionary : public TPDFBase {
   void Remove(const std::string& key);
   void Clear() { FEntries.clear(); }
 
+  void EnumKeys(const std::function<void(const std::string&)>& proc) const;
+  // The stored object (a TPDFBase is all a dictionary holds).
+  TPDFBase* GetValue(const std::string& key) const { return TryGetObject(key); }
+  bool TryGetObject(const std::string& key, TPDFBase*& value) const;
+
+  // Replaces the references inside an array by the objects they name; the plain dictionary resolves
+  // nothing.
+  virtual void ResolveReferences(TPDFArray&) const {}
+  // Stores bytes as a stream of their own under a reference: only a writer's dictionary can.
+  virtual void AddReference(const std::string&, const TBytes&, bool) {
+    RaiseFormatError("AddReference(TBytes) is not supported");
+  }
+
   // Typed getters (resolved unless the name says stored).
   TPDFArray* GetArray(const std::string& key) const;
+  TPDFArray* GetArray(const std::string& key, const std::string& alternativeKey) const;
+  bool GetArray(const std::string& key, TPDFArray*& value) const;
+  std::u16string GetString(const std::string& key, const std::u16string& defaultValue) const;
+  std::u16string GetTextString(const std::string& key, const std::u16string& defaultValue) const;
+  std::vector<double> GetDoubleArray(const std::string& key) const;  // NoNumber for what is no number
+  std::vector<double> CreateNumericList(const std::string& key) const { return GetDoubleArray(key); }
+  // The second key's value when the first gives none.
+  int64_t GetInteger(const std::string& key, const std::string& alternativeKey) const;
+  int32_t GetSmallInt(const std::string& key, int32_t defaultValue) const;  // stored
+  TPDFRectangle GetRectangle(const std::string& key, const TPDFRectangle& defaultValue) const;
+  // Exactly four numbers, normalized so that left <= right and bottom <= top.
+  TPDFRectangle GetRectangleEx(const std::string& key) const;
+  TPDFMatrix GetMatrix(const std::string& key) const;
+  std::vector<TPDFPoint> GetPoints(const std::string& key) const;
+  std::vector<TPDFQuadrilateral> GetQuadrilateralArray() const;
+  // The insets of /RD (left, top, right, bottom as Left, Top, Right, Bottom), none negative and
+  // together never wider or higher than the bounds.
+  TPDFRectangle GetPadding(const TPDFRectangle& bounds) const;
+  TPDFRenderingIntent GetRenderingIntent(const std::string& key) const;
+  TPDFSignatureFlags GetSignatureFlags(const std::string& key) const;
+  // Stored, except that a reader dictionary resolves a stored reference.
+  virtual bool TryGetArray(const std::string& key, TPDFArray*& value) const;
+  bool TryGetBoolean(const std::string& key, bool& value) const;     // stored
+  bool TryGetDictionary(const std::string& key, TPDFDictionary*& value) const;  // stored
+  bool TryGetStream(const std::string& key, TPDFStream*& value) const;
+  bool TryGetTextString(const std::string& key, std::u16string& value) const;
+  // /LE: true with two names; a single name sets only the finish and gives false.
+  bool TryGetLineEndingStyle(TPDFAnnotationLineEndingStyle& start, TPDFAnnotationLineEndingStyle& finish) const;
   TPDFDictionary* GetDictionary(const std::string& key) const;
   TPDFStream* GetStream(const std::string& key) const;
   bool GetBoolean(const std::string& key, bool defaultValue) const;
@@ -323,6 +441,25 @@ class TPDFDictionary : public TPDFBase {
   void AddReference(const std::string& key, int32_t number, int32_t generation = 0);
   void AddBytes(const std::string& key, const TBytes& value, bool raw = false);  // empty
   void AddRectangle(const std::string& key, const TPDFRectangle& value, bool skipIfEmpty);
+  void AddRectangle(const std::string& key, const TPDFRectangle& value, bool skipIfEmpty, bool normalize);
+  // Skipped when empty or equal to the default within 0.001 on every side; always normalized.
+  void AddRectangle(const std::string& key, const TPDFRectangle& value, const TPDFRectangle& defaultValue);
+  void AddReal(const std::string& key, double value, double defaultValue);  // equal within 1e-12
+  void Add(const std::string& key, bool value, bool defaultValue);        // equal to the default
+  void AddString(const std::string& key, const TBytes& value, const TBytes& defaultValue);  // both empty
+  // The text's bytes in the encoding (characters it cannot hold become "?"); nothing when empty.
+  void AddString(const std::string& key, const std::u16string& value, TPDFTextEncoding encoding);
+  void AddName(const std::string& key, TPDFRenderingIntent intent);
+  void Add(const std::string& key, const std::vector<double>& values, bool skipIfEmpty);
+  void Add(const std::string& key, const std::vector<int32_t>& values);      // empty
+  void Add(const std::string& key, const std::vector<std::string>& values);  // empty
+  void Add(const std::string& key, const std::vector<TPDFRange>& values);    // empty
+  void Add(const std::string& key, const TPDFPoint& value);
+  void Add(const std::string& key, const std::vector<TPDFPoint>& values);    // empty
+  void Add(const std::string& key, const TPDFMatrix& value, bool skipIfDefault);  // zero or identity
+  void Add(const std::string& key, TPDFAnnotationLineEndingStyle start, TPDFAnnotationLineEndingStyle finish);
+  void Add(const std::string& key, TPDFSignatureFlags flags);
+  void AddQuadrilateralArray(const std::vector<TPDFQuadrilateral>& values);  // empty
 
   // The stream this dictionary belongs to, not owned.
   TPDFStream* StreamRef() const { return FStreamRef; }
@@ -375,6 +512,12 @@ class TPDFWriter {
   void WriteByte(unsigned char value) { FData += static_cast<char>(value); }
   void WriteBytes(const TBytes& value) { FData += value; }
   void WriteBytes(const char* text) { FData += text; }
+  void WriteBytes(const TBytes& value, size_t count) { FData.append(value, 0, count); }
+  // The low byte of each character, then CR LF when asked.
+  void WriteString(const std::u16string& text, bool writeCRLF) {
+    FData += TextToBytes(text);
+    if (writeCRLF) WriteLineFeed();
+  }
   void WriteSpace() { FData += ' '; }
   void WriteLineFeed() { FData += "\r\n"; }
   void WriteOpenBracket() { FData += '['; }
@@ -403,9 +546,16 @@ class TPDFNamedObjectDictionary {
   const std::string& ResourceKey() const { return FResourceKey; }
   std::string GetNewResourceName(const TPDFDictionary& names);
   std::string GetNewResourceName(const TPDFDictionary& names, const std::string& name);
-  void ClearResourceNames() { FNextResourceNumber = 0; }
+  // Whether some name handed out maps to the object number. Nothing here records names, so for the
+  // object lists every added object gets a new name.
+  bool ContainsValue(int32_t number) const;
+  void ClearResourceNames() {
+    FDictionary.clear();
+    FNextResourceNumber = 0;
+  }
 
  private:
+  std::map<std::string, int32_t> FDictionary;
   std::string FResourceKey;
   std::string FPrefix;
   int32_t FNextResourceNumber = 0;
@@ -418,6 +568,12 @@ class TPDFCustomRepository : public TPDFReferencedObject {
   TPDFArray* GetArray(int32_t number);
   TPDFDictionary* GetDictionary(int32_t number);  // a stream gives its dictionary
   TPDFStream* GetStream(int32_t number);          // a dictionary gives its StreamRef
+  // None when absent; an object of another kind is an error (EPDFException).
+  TPDFInteger* GetInteger(int32_t number);
+  TPDFNumericObject* GetNumericObject(int32_t number);
+  // Strings reach the repository decrypted already: the parser decrypts them for their object.
+  virtual TBytes DecryptString(const TBytes& value) { return value; }
+  void TrimExcess() {}  // the ordered map keeps no spare room
   // The object a reference names (none when there is none); anything else unchanged.
   TPDFBase* ResolveReference(TPDFBase* object);
   // Adds under a number; an existing entry stays unless canReplace.
@@ -442,6 +598,10 @@ class TPDFReaderDictionary : public TPDFDictionary {
   explicit TPDFReaderDictionary(TPDFCustomRepository* repository) : FRepository(repository) {}
   TPDFBase* GetObject(const std::string& key) const override;
   TPDFCustomRepository* Repository() const { return FRepository; }
+  // Only scalars replace their references: a container put into an array could make the tree a
+  // cycle, and writing it would never end.
+  void ResolveReferences(TPDFArray& array) const override;
+  bool TryGetArray(const std::string& key, TPDFArray*& value) const override;
 
  private:
   TPDFCustomRepository* FRepository;
@@ -454,6 +614,8 @@ TBytes ToText(const TPDFBase* object);
 std::vector<double> ArrayToDoubles(const TPDFArray* array);
 TPDFRectangle ArrayToRectangle(const TPDFArray* array);
 PArray RectangleToArray(const TPDFRectangle& rect, bool normalize);
+// Negative angles gain 360 until they are not negative, then angles above 270 lose 360 until they are
+// not (so 300 gives -60: only multiples of 90 are page rotations).
 int NormalizeRotation(int angle);
 
 }  // namespace lockwen::pdf

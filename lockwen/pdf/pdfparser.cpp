@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace lockwen::pdf {
 
@@ -219,6 +220,8 @@ PBase TPDFBaseParser::ReadAngle() {
 }
 
 PBase TPDFBaseParser::ReadHexString() {
+  // Some writers put the Panose digits of a font one by one, each followed by a blank.
+  const bool panose = std::exchange(FPanose, false);
   ++FPosition;  // "<"
   TBytes out;
   int high = -1;
@@ -229,7 +232,11 @@ PBase TPDFBaseParser::ReadHexString() {
     if (c == '>') break;
     const int v = HexDigitValue(c);
     if (high < 0) {
-      high = v;
+      if (panose && FPosition < FData.size() && IsWhiteSpace(Current())) {
+        out += static_cast<char>(v);
+      } else {
+        high = v;
+      }
     } else {
       out += static_cast<char>(high * 16 + v);
       high = -1;
@@ -274,7 +281,9 @@ PDictionary TPDFBaseParser::ReadDictionaryBody() {
     if (c != '/') break;
     PBase key = ReadName();
     if (!SkipSpaces()) RaiseAbort();
+    FPanose = static_cast<TPDFName*>(key.get())->Value() == "Panose";
     PBase value = ReadObject();
+    FPanose = false;
     if (value) dictionary->Add(static_cast<TPDFName*>(key.get())->Value(), std::move(value));
   }
   return dictionary;

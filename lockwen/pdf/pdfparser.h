@@ -68,6 +68,7 @@ class TPDFBaseParser {
   std::string_view FData;
   size_t FPosition;
   int FDepth = 0;
+  bool FPanose = false;  // the value being read is that of a /Panose key
 };
 
 class TPDFStructureParser : public TPDFBaseParser {

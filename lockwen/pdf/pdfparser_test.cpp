@@ -64,6 +64,8 @@ TEST(TPDFParser, TokensAsTheTableSays) {
       {"<</A 1 /B>>", "<</A 1>> ", 11},
       {"<</A 1 2 /B 3>>", "<</A 1>> ", 7},
       {"<</A [1 2]/B(x)/C<</D true>>>>", "<</A [1 2] /B (x) /C <</D true>> >> ", 30},
+      {"<</Panose <0 1 2 0B>>>", "<</Panose <0001020B>>> ", 22},  // single digits before a blank
+      {"<</Other <0 1 2 0B>>>", "<</Other <0120B0>>> ", 21},
       {"true", "true", 4},
       {"nul", "<none>", 3},
       {"falsehood", "<none>", 9},
