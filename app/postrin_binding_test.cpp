@@ -311,6 +311,17 @@ TEST(PostrinSmtp, TheServersRefusalsComeBackAsFailureWithItsText)
     EXPECT_FALSE(noMailbox.ok);
     EXPECT_TRUE(noMailbox.error.contains("550 5.1.1 Nincs ilyen postafiok")) << noMailbox.error.toStdString();
     EXPECT_TRUE(server.messages().empty());
+
+    // A server that offers no login cannot confirm the user name and password.
+    SmtpTestServer::Options noLogin;
+    noLogin.OfferAuth = false;
+    SmtpTestServer open(noLogin);
+    PostrinSender unchecked = configured(open.port(), postrin::psNone);
+    const Sent notChecked = testWith(unchecked);
+    EXPECT_FALSE(notChecked.ok);
+    EXPECT_TRUE(notChecked.error.contains(QStringLiteral("nem kínál bejelentkezést"))) << notChecked.error.toStdString();
+    unchecked->SetUseAuthentication(0);
+    EXPECT_TRUE(testWith(unchecked).ok);
 }
 
 TEST(PostrinSmtp, CompanySettingsTestGivesTheDialogsTexts)
