@@ -163,6 +163,15 @@ TEST(PostrinBinding, UnloadWaitsForTheLastSender)
     EXPECT_TRUE(library.IsLoaded());
 }
 
+TEST(PostrinBinding, TheBlindCopyStaysFromOneAddresseeToTheNextUntilClear)
+{
+    PostrinSender sender = Postrin().CreateSender();
+    sender->AddBcc(PostrinText("irattar@ceg.hu"))->AddRecipient(PostrinText("a@example.hu"));
+    EXPECT_EQ(sender->GetRecipientCount(), 2);
+    EXPECT_EQ(sender->ClearRecipients()->AddRecipient(PostrinText("b@example.hu"))->GetRecipientCount(), 2);
+    EXPECT_EQ(sender->Clear()->GetRecipientCount(), 1);
+}
+
 TEST(PostrinSmtp, PlainSendDeliversEncodedHeadersBodyAndTheSameAttachmentBytes)
 {
     SmtpTestServer server({});

@@ -73,7 +73,7 @@ uint32_t TPostrin::Release() {
   return this
 
 IPostrin* TPostrin::ClearRecipients() {
-  POSTRIN_SETTER(FMessage.To.clear(); FMessage.Cc.clear(); FMessage.Bcc.clear());
+  POSTRIN_SETTER(FMessage.To.clear(); FMessage.Cc.clear());
 }
 IPostrin* TPostrin::ClearAttachments() { POSTRIN_SETTER(FAttachments.clear()); }
 IPostrin* TPostrin::Clear() {

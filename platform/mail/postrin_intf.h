@@ -69,8 +69,10 @@ enum TPostrinSecurity : int32_t { psNone = 0, psStartTls = 1, psSslTls = 2 };
 
 class IPostrin : public IUnknown {
  public:
-  // 1-3: empty the recipients (to, copy and blind copy), the attachments, or the message parts
-  // (subject, bodies, blind copy and reply-to).
+  // 1-3: empty the recipients (to and copy), the attachments, or the message parts (subject,
+  // bodies, blind copy and reply-to). The blind copy belongs to the message, not to the
+  // recipients: a sender configured with the company's blind copy keeps it from one addressee to
+  // the next.
   virtual IPostrin* ClearRecipients() = 0;
   virtual IPostrin* ClearAttachments() = 0;
   virtual IPostrin* Clear() = 0;
