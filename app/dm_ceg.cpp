@@ -650,7 +650,13 @@ void Tdm_CEG::refreshCompanySettings()
     auto value = [this](const char *name) { return eds_CEG.fieldByName(QLatin1String(name)).value(); };
     company.CompanyName = value("NEV").toString();
     company.TaxNumber = value("ADOSZAM").toString();
-    company.AuthenticatorSeed = OpenSecret(value("QUELRICINIT").toString());
+    // The row is saved by now: a seed sealed under another key leaves the authenticator without
+    // one instead of reporting the save as failed.
+    try {
+        company.AuthenticatorSeed = OpenSecret(value("QUELRICINIT").toString());
+    } catch (const ber_EXCEPTION &) {
+        company.AuthenticatorSeed.clear();
+    }
     company.KivaStatus = value("KIVA").isNull() ? 0 : uint8_t(value("KIVA").toInt() + 1);
     if (value("KIFIZETES_HONAP").isNull()) {
         company.PaydayMonthOffset = 0;

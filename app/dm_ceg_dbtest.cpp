@@ -205,6 +205,7 @@ TEST_F(CompanyData, EmailPasswordIsSealedAtRest)
         ceg.Save();
         EXPECT_EQ(AppConfig().Company.AuthenticatorSeed, QStringLiteral("JBSWY3DPEHPK3PXP"));
     }
+    AppConfig().Company.AuthenticatorSeed.clear();
     const QString file = dm->CompanyDatabasePath(AppConfig().Company.DatabaseName);
     dm->CloseCompanyDatabase();
 
@@ -224,6 +225,7 @@ TEST_F(CompanyData, EmailPasswordIsSealedAtRest)
     raw.close();
 
     dm->OpenCompanyDatabase();
+    EXPECT_EQ(AppConfig().Company.AuthenticatorSeed, QStringLiteral("JBSWY3DPEHPK3PXP")) << "opened when the company opens";
     Tdm_CEG again(*dm);
     again.EditOrInsert();
     EXPECT_TRUE(again.HasSecret(TCompanySecret::EmailPassword));
@@ -271,4 +273,26 @@ TEST_F(CompanyData, SettingsTestsGoThroughTheHooks)
     EXPECT_EQ(seen.ConnectTimeoutMs, 2000);
     EXPECT_EQ(ui.texts(UiRequestKind::Information), QStringList{EmailTestSuccessText});
     ceg.Cancel();
+}
+
+TEST_F(CompanyData, SiteFundOnlyWithAContributionAccount)
+{
+    firmSql("insert into MEP (MEP_ID, MEGNEVEZES) values (7, 'Pénztár')");
+    Tdm_CEG ceg(*dm);
+    db::TIBExtDataSet &sites = ceg.eds_TELEPHELYEK;
+    sites.insert();
+    EXPECT_TRUE(sites.fieldByName("MEP_ID").ReadOnly);
+    sites.fieldByName("F_IRSZ").setValue(QStringLiteral("1117"));
+    EXPECT_EQ(sites.fieldByName("F_HELYSEG").asString(), QStringLiteral("Budapest"));
+    sites.fieldByName("F_UTCA").setValue(QStringLiteral("Irinyi József utca"));
+    sites.fieldByName("FOLYOSZAMLASZAM").setValue(QStringLiteral("12345678"));
+    EXPECT_FALSE(sites.fieldByName("MEP_ID").ReadOnly);
+    sites.fieldByName("MEP_ID").setValue(7);
+    sites.fieldByName("FOLYOSZAMLASZAM").setValue(QStringLiteral(" "));
+    EXPECT_TRUE(sites.fieldByName("MEP_ID").ReadOnly);
+    EXPECT_TRUE(sites.fieldByName("MEP_ID").isNull());
+    sites.post();
+    EXPECT_GT(committedFirm("select TELEPHELY_ID from TELEPHELYEK where F_IRSZ = '1117'").toInt(), 0);
+    EXPECT_TRUE(committedFirm("select MEP_ID from TELEPHELYEK where F_IRSZ = '1117'").isNull());
+    EXPECT_TRUE(ui.asked().isEmpty());
 }
