@@ -2,6 +2,7 @@
 
 #include "app/appconfig.h"
 #include "app/companychooser.h"
+#include "app/secretstore.h"
 #include "platform/settings/registry.h"
 #include "app/databaseupdate.h"
 #include "app/exceptionhandler.h"
@@ -271,8 +272,15 @@ void Tdm_MAIN::afterCompanyConnect()
             if (hasColumn(ceg, "AKTUALISEV") && !ceg.value("AKTUALISEV").isNull())
                 company.Year = uint16_t(ceg.value("AKTUALISEV").toInt());
             company.KivaStatus = hasColumn(ceg, "KIVA") && !ceg.value("KIVA").isNull() ? uint8_t(ceg.value("KIVA").toInt() + 1) : 0;
-            if (hasColumn(ceg, "QUELRICINIT"))
-                company.AuthenticatorSeed = ceg.value("QUELRICINIT").toString();
+            if (hasColumn(ceg, "QUELRICINIT")) {
+                // Kept sealed in the row; a key that cannot open it leaves the authenticator
+                // without a seed rather than keeping the company closed.
+                try {
+                    company.AuthenticatorSeed = OpenSecret(ceg.value("QUELRICINIT").toString());
+                } catch (const ber_EXCEPTION &) {
+                    company.AuthenticatorSeed.clear();
+                }
+            }
             if (hasColumn(ceg, "KIFIZETES_HONAP")) {
                 if (ceg.value("KIFIZETES_HONAP").isNull()) {
                     company.PaydayMonthOffset = 0;

@@ -1,5 +1,6 @@
 #include "app/appconfig.h"
 #include "app/dm_main.h"
+#include "app/makeupdates.h"
 #include "app/refreshdatabases.h"
 
 #include "platform/core/berexception.h"
@@ -187,7 +188,11 @@ TEST_F(MainDataModule, CheckAllListsVersionsAndTheDatabasesThatFailed)
     TRefreshDatabases refresh(BuildRefreshList(*dm), AppConfig().RequiredCompanyDbVersion);
     ASSERT_EQ(refresh.Rows.size(), 3);
     EXPECT_TRUE(refresh.Scan());
-    EXPECT_EQ(TRefreshDatabases::ItemText(refresh.Rows[0]), "Alfa Kft. (C0001)");
+    TMakeUpdates archive;
+    archive.ArchiveName = QString(VB_BINARY_DIR) + "/bin/updates.dat";
+    archive.ArchivePassword = VB_UPDATE_ARCHIVE_PASSWORD;
+    // A new company starts at the newest company version the archive holds.
+    EXPECT_EQ(TRefreshDatabases::ItemText(refresh.Rows[0]), "Alfa Kft. (" + archive.GetNewestVersion(DatabaseKind::Firm) + ")");
     EXPECT_FALSE(refresh.Rows[0].needsUpdate);
     EXPECT_EQ(TRefreshDatabases::ItemText(refresh.Rows[1]), "Béta Bt. (C0000)");
     EXPECT_TRUE(refresh.Rows[1].needsUpdate);

@@ -1,0 +1,25 @@
+#pragma once
+// The two test buttons of the company data dialog reach the e-mail and the online-invoice
+// libraries through these hooks, so the dialog needs neither library to build. The program sets
+// them where it wires the libraries; until then a test reports that the library is missing.
+
+#include "app/dm_ceg.h"
+
+#include <QString>
+#include <functional>
+
+namespace vb {
+
+// True when the test succeeded; otherwise `errorText` holds the library's (or server's) text.
+using CompanyEmailTest = std::function<bool(const TCompanyEmailTest &settings, QString &errorText)>;
+using CompanyNoiTest = std::function<bool(const TCompanyNoiTest &settings, QString &errorText)>;
+
+CompanyEmailTest &CompanyEmailTestHook();
+CompanyNoiTest &CompanyNoiTestHook();
+
+inline const QString EmailTestSuccessText = QStringLiteral("Az e-mail beállítások tesztelése SIKERES!");
+inline const QString EmailTestFailureText = QStringLiteral("Hiba az e-mail beállítások tesztelése során!\r\n\r\n");
+inline const QString NoiTestSuccessText = QStringLiteral("A NAV Online Számla adatok tesztelése sikeresen lefutott!");
+inline const QString NoiTestFailureText = QStringLiteral("Hiba a NAV Online Számla adatok tesztelése során:\r\n\r\n");
+
+} // namespace vb
