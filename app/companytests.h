@@ -1,7 +1,7 @@
 #pragma once
 // The two test buttons of the company data dialog reach the e-mail and the online-invoice
-// libraries through these hooks, so the dialog needs neither library to build. The program sets
-// them where it wires the libraries; until then a test reports that the library is missing.
+// libraries through these hooks; by default they load the libraries from the program folder,
+// and a test may put a stand-in in their place.
 
 #include "app/dm_ceg.h"
 

@@ -4,6 +4,7 @@
 #include "app/companytests.h"
 #include "app/irsz.h"
 #include "app/secretstore.h"
+#include "app/smtptestserver.h"
 #include "platform/core/berexception.h"
 #include "platform/db/transaction.h"
 
@@ -248,13 +249,34 @@ TEST_F(CompanyData, LegacyClearSecretsReadBackAndAreSealedOnTheNextSave)
     EXPECT_TRUE(IsSealedSecret(committedFirm("select NOI_SIGNKEY from CEG").toString()));
 }
 
+TEST_F(CompanyData, TheEmailTestButtonLogsInToTheCompanyServer)
+{
+    test::SmtpTestServer::Options options;
+    options.SmallPort = true;
+    test::SmtpTestServer server(options);
+    Tdm_CEG ceg(*dm);
+    ceg.EditOrInsert();
+    field(ceg, "EMAIL_SERVER").setValue(QStringLiteral("127.0.0.1"));
+    field(ceg, "EMAIL_PORT").setValue(server.port());
+    field(ceg, "EMAIL_SSL").setValue(0);
+    field(ceg, "EMAIL_USERNAME").setValue(QStringLiteral("ber@ceg.hu"));
+    ceg.SetSecret(TCompanySecret::EmailPassword, QStringLiteral("rossz"));
+    ceg.TestEmailSettings();
+    ASSERT_EQ(ui.texts(UiRequestKind::Error).size(), 1);
+    EXPECT_TRUE(ui.texts(UiRequestKind::Error).front().startsWith(EmailTestFailureText));
+    EXPECT_FALSE(ui.texts(UiRequestKind::Error).front().mid(EmailTestFailureText.size()).isEmpty())
+        << "the server's reason follows the caption";
+
+    ceg.SetSecret(TCompanySecret::EmailPassword, QStringLiteral("Titok-123"));
+    ceg.TestEmailSettings();
+    EXPECT_EQ(ui.texts(UiRequestKind::Information), QStringList{EmailTestSuccessText});
+    ceg.Cancel();
+}
+
 TEST_F(CompanyData, SettingsTestsGoThroughTheHooks)
 {
     Tdm_CEG ceg(*dm);
     ceg.EditOrInsert();
-    ceg.TestEmailSettings(); // no library wired: its absence is the failure text
-    ASSERT_EQ(ui.texts(UiRequestKind::Error).size(), 1);
-    EXPECT_TRUE(ui.texts(UiRequestKind::Error).front().startsWith(EmailTestFailureText));
 
     const CompanyEmailTest saved = CompanyEmailTestHook();
     TCompanyEmailTest seen;
