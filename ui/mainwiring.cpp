@@ -74,6 +74,19 @@ bool AskNewCompanyName(Tdm_MAIN &dm)
     return true;
 }
 
+void AssignCompanyToUser(Tdm_MAIN &dm, int userId, int companyId)
+{
+    if (userId <= 0 || companyId <= 0)
+        return;
+    db::Statement ins(*dm.tr_MAIN, QStringLiteral("insert into USER_CEG (USERID, CEG_ID) select :USERID, C.CEG_ID from CEGEK C "
+                                                  "where C.CEG_ID = :CEG_ID and not exists (select 1 from USER_CEG UC "
+                                                  "where UC.USERID = :USERID and UC.CEG_ID = C.CEG_ID)"));
+    ins.setParam("USERID", userId);
+    ins.setParam("CEG_ID", companyId);
+    ins.execute();
+    dm.tr_MAIN->commitRetaining();
+}
+
 void WireMainWindow(Tfrm_MAIN &main, Tdm_MAIN &dm, const MainWiringOptions &options)
 {
     MainWindowHooks &hooks = mainWindowHooks();
@@ -94,7 +107,10 @@ void WireMainWindow(Tfrm_MAIN &main, Tdm_MAIN &dm, const MainWiringOptions &opti
             if (window)
                 window->CloseAllChildren();
         };
-        return CreateCompany(*data, steps);
+        if (!CreateCompany(*data, steps))
+            return false;
+        AssignCompanyToUser(*data, AppConfig().User.UserId, AppConfig().Company.CompanyId);
+        return true;
     };
     const QString firstArgument = options.FirstArgument;
     hooks.SelectCompany = [window, data, firstArgument](int userId) {

@@ -30,6 +30,10 @@ void WireMainWindow(Tfrm_MAIN &main, Tdm_MAIN &dm, const MainWiringOptions &opti
 // installed now.
 bool ShowUpdateDialog(QWidget *parent, const TUpdateServerSettings &settings, const TUpdateInfoRecord &info);
 
+// The user who created a company may open it: without this the first company of a fresh system
+// would be listed for nobody.
+void AssignCompanyToUser(Tdm_MAIN &dm, int userId, int companyId);
+
 // The interim company data step: the name, written to the company row and the company list.
 bool AskNewCompanyName(Tdm_MAIN &dm);
 

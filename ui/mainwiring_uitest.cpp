@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,32 @@ TEST_F(WiredMainWindow, LoginRunsTheCompanyChooserAndTheYearChangeItsDialogs)
     EXPECT_EQ(AppConfig().Company.CompanyId, -1);
     EXPECT_EQ(win->panel(3)->text(), "...");
     EXPECT_EQ(terminated, 0);
+}
+
+TEST_F(WiredMainWindow, FirstStartCreatesTheCompanyAndTheLoginOpensIt)
+{
+    wire();
+    test::whenModalOpens([](QWidget *w) {
+        auto *wizard = qobject_cast<Tfrm_FIRSTSTART *>(w);
+        ASSERT_TRUE(wizard) << "the first-start greeting";
+        wizard->btn_OK()->click();
+    });
+    user.answerText("Első Kft.");
+    ASSERT_TRUE(win->Login(true));
+    EXPECT_EQ(user.asked().first().kind, UiRequestKind::InputText);
+    EXPECT_EQ(terminated, 0);
+    EXPECT_GT(AppConfig().Company.CompanyId, 0) << "the new company is open after the login";
+    EXPECT_EQ(win->panel(3)->text(), "Első Kft.");
+    EXPECT_EQ(firmValue("select NEV from CEG").toString(), "Első Kft.");
+
+    // The toolbars follow the user's parameters.
+    EXPECT_EQ(win->toolbar("TBXToolbar1")->iconSize(), QSize(16, 16));
+    EXPECT_EQ(win->ToolbarTheme(), "Default");
+    AppConfig().User.SetParam("WIN_BIGICON", true);
+    AppConfig().User.SetParam("OFFICE_XP_SYTLE", true);
+    win->ApplyToolbarLook();
+    EXPECT_EQ(win->toolbar("TBXToolbar1")->iconSize(), QSize(24, 24));
+    EXPECT_EQ(win->ToolbarTheme(), "OfficeXP");
 }
 
 TEST_F(WiredMainWindow, TheProgramEndsForAnUpdateOnlyOnceTheCheckedUpdaterRuns)
