@@ -6,6 +6,7 @@
 #include "app/userparameters.h"
 #include "app/velmoraapplication.h"
 #include "ui/frm_main.h"
+#include "ui/mainwiring.h"
 #include "payroll/pdfwriter/berpdfexport.h"
 #include "ui/packtexts.h"
 #include "ui/qtuiservices.h"
@@ -59,6 +60,7 @@ int main(int argc, char **argv)
     int exitCode = 0;
     {
         Tfrm_MAIN main(dm);
+        WireMainWindow(main, dm, {QCoreApplication::arguments().value(1)});
         main.show();
         exitCode = app.exec();
     }

@@ -16,8 +16,9 @@ namespace vb {
 
 namespace {
 
-// The scrambler's constant; stored values depend on it.
-constexpr unsigned char ScrambleKey = 0xA7;
+// The scrambler's one constant, for every scrambled value of the program: the login passwords
+// that earlier versions stored were scrambled with it, so it cannot change.
+constexpr unsigned char ScrambleKey = 0xA5;
 
 unsigned char swapHalves(unsigned char b) { return static_cast<unsigned char>((b << 4) | (b >> 4)); }
 

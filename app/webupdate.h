@@ -54,8 +54,8 @@ QVector<uint16_t> SplitVersion(const QString &version);
 // shorter goes, the longer is the newer.
 int CompareVersions(const QString &a, const QString &b);
 
-// The reversible byte scrambler of stored settings: it keeps a value from being read at a
-// glance, it is no protection.
+// The program's reversible byte scrambler (stored settings, the login passwords of earlier
+// versions): it keeps a value from being read at a glance, it is no protection.
 QByteArray ScrambleString(const QByteArray &text);
 QByteArray UnscrambleString(const QByteArray &text);
 QByteArray HexToBytes(const QString &text);

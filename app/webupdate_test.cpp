@@ -51,6 +51,9 @@ TEST(Scrambler, RoundTripsEveryByteAndHexDropsAFinalHalfByte)
     EXPECT_EQ(UnscrambleString(scrambled), all);
     EXPECT_EQ(HexToBytes(QStringLiteral("41a2F")), QByteArray("\x41\xa2"));
     EXPECT_EQ(UnscrambleHexString(ScrambleToHex(QStringLiteral("jelszó:Árvíztűrő"))), QStringLiteral("jelszó:Árvíztűrő"));
+    // One constant for every stored value, the login passwords of earlier versions among them:
+    // 'A' (41h) swapped is 14h, XOR A5h gives B1h.
+    EXPECT_EQ(ScrambleToHex(QStringLiteral("A0")), QStringLiteral("B1A6"));
 }
 
 struct Release {

@@ -2,6 +2,7 @@
 
 #include "platform/core/berexception.h"
 #include "platform/core/uiservices.h"
+#include "platform/db/events.h"
 #include "platform/db/ibextdataset.h"
 #include "platform/db/transaction.h"
 #include "ui/basedbdialog.h"
@@ -86,9 +87,22 @@ Tfrm_BASE_BROWSE::Tfrm_BASE_BROWSE(QWidget *parent) : Tfrm_CUSTOM_BASEBROWSE(par
     auto *middle = new QHBoxLayout;
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("pc_BROWSE"));
+    auto *browsePage = new QWidget;
+    auto *browseLayout = new QVBoxLayout(browsePage);
+    browseLayout->setContentsMargins(0, 0, 0, 0);
+    browseLayout->setSpacing(0);
     grid_ = new TVelmoraDBGrid;
     grid_->setObjectName(QStringLiteral("gr_BROWSE"));
-    pages_->addTab(grid_, QStringLiteral("Talló&zás"));
+    // One row at a time unless a picker asks for several: the select action reads the
+    // selection mode to know which it returns.
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Grouping in memory is not offered by the lists yet: the panel stays hidden until a window
+    // that groups shows it.
+    groupPanel_ = new TGridGroupPanel(grid_, browsePage);
+    groupPanel_->hide();
+    browseLayout->addWidget(groupPanel_);
+    browseLayout->addWidget(grid_, 1);
+    pages_->addTab(browsePage, QStringLiteral("Talló&zás"));
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("ts_DETAIL"));
     detail_ = new QWidget;
@@ -201,6 +215,9 @@ Tfrm_BASE_BROWSE::Tfrm_BASE_BROWSE(QWidget *parent) : Tfrm_CUSTOM_BASEBROWSE(par
 
 Tfrm_BASE_BROWSE::~Tfrm_BASE_BROWSE()
 {
+    if (alerter_)
+        alerter_->unregisterEvents();
+    alerter_.reset();
     if (ds_) {
         ds_->AfterPost = chainedAfterPost_;
         ds_->AfterDelete = chainedAfterDelete_;
@@ -295,18 +312,32 @@ void Tfrm_BASE_BROWSE::BrowseCreate(db::TIBExtDataSet *dataSet)
         chainedAfterPost_ = ds_->AfterPost;
         chainedAfterDelete_ = ds_->AfterDelete;
         chainedBeforePost_ = ds_->BeforePost;
+        ds_->BeforePost = [this](db::TIBExtDataSet &d) {
+            if (chainedBeforePost_)
+                chainedBeforePost_(d);
+            lastPostWasInsert_ = d.state() == db::DataSetState::Insert;
+        };
         ds_->AfterPost = [this](db::TIBExtDataSet &d) {
             if (chainedAfterPost_)
                 chainedAfterPost_(d);
             DataChanged = true;
+            countOwnChange(false);
             UpdateBrowseActions();
         };
         ds_->AfterDelete = [this](db::TIBExtDataSet &d) {
             if (chainedAfterDelete_)
                 chainedAfterDelete_(d);
             DataChanged = true;
+            countOwnChange(true);
             UpdateBrowseActions();
         };
+        if (!eventNames_.isEmpty() && !alerter_) {
+            alerter_ = std::make_unique<db::EventAlerter>(ds_->transaction().connection(), eventNames_);
+            connect(alerter_.get(), &db::EventAlerter::eventFired, this,
+                    [this](const QString &name, int count) { runGuarded([&] { DatabaseEvent(name, count); }); });
+        }
+        if (alerter_ && !alerter_->registered())
+            alerter_->registerEvents();
         grid_->gridModel()->IsBookmarked = [this](int row) {
             db::TField *key = ds_ ? ds_->findField(grid_->KeyField) : nullptr;
             return key && bookmarks_.contains(ds_->valueAt(row, key->index()).toLongLong());
@@ -339,6 +370,56 @@ void Tfrm_BASE_BROWSE::readUserOptions()
 void Tfrm_BASE_BROWSE::resetCounters()
 {
     InsertedCount = UpdatedCount = DeletedCount = 0;
+    drawCounters();
+}
+
+std::function<void()> &Tfrm_BASE_BROWSE::ChangeSound()
+{
+    static std::function<void()> sound = [] { QApplication::beep(); };
+    return sound;
+}
+
+bool Tfrm_BASE_BROWSE::EventsRegistered() const { return alerter_ && alerter_->registered(); }
+
+void Tfrm_BASE_BROWSE::DatabaseEvent(const QString &name, int count)
+{
+    if (count == 0)
+        count = 1;
+    // A protected edit's lock statement fires the update event a second time.
+    if (name.startsWith(u'U') && ds_ && ds_->ProtectedEdit)
+        count /= 2;
+    // Own changes were counted down when they were posted and wait in PendingOwnChanges: their
+    // alerts only pay those back, so they make no sound, also after other clients' changes.
+    const bool ownAlert = PendingOwnChanges < 0;
+    if (!ownAlert && InsertedCount >= 0 && UpdatedCount >= 0 && DeletedCount >= 0
+        && userSwitch(QStringLiteral("MORE_SOUNDONEDIT")) && ChangeSound())
+        ChangeSound()();
+    if (name.startsWith(u'I'))
+        InsertedCount += count;
+    else if (name.startsWith(u'U'))
+        UpdatedCount += count;
+    else if (name.startsWith(u'D'))
+        DeletedCount += count;
+    PendingOwnChanges = std::min(PendingOwnChanges + count, 0);
+    drawCounters();
+}
+
+void Tfrm_BASE_BROWSE::countOwnChange(bool deleted)
+{
+    if (!EventsRegistered())
+        return;
+    if (deleted)
+        --DeletedCount;
+    else if (lastPostWasInsert_)
+        --InsertedCount;
+    else
+        --UpdatedCount;
+    --PendingOwnChanges;
+    drawCounters();
+}
+
+void Tfrm_BASE_BROWSE::drawCounters()
+{
     panels_[1]->setText(QStringLiteral("Új: %1").arg(InsertedCount));
     panels_[2]->setText(QStringLiteral("Módosított: %1").arg(UpdatedCount));
     panels_[3]->setText(QStringLiteral("Törölt: %1").arg(DeletedCount));
@@ -456,8 +537,7 @@ void Tfrm_BASE_BROWSE::oe_DBNAV(int tag)
 void Tfrm_BASE_BROWSE::prepareSelect(bool multiSelect, const QString &keyFieldName)
 {
     action(QStringLiteral("a_EDIT_SELECT"))->setVisible(true);
-    if (multiSelect)
-        grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid_->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     setPosition(FormPosition::ScreenCenter);
     SelectKeyField = keyFieldName;
     SelectedValue = QVariant();

@@ -17,6 +17,9 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
+
 class QAction;
 class QLabel;
 class QListWidget;
@@ -25,12 +28,14 @@ class QToolBar;
 class QVBoxLayout;
 
 namespace vb::db {
+class EventAlerter;
 class TIBExtDataSet;
 }
 
 namespace vb {
 
 class TVelmoraDBGrid;
+class TGridGroupPanel;
 class TTBXFieldCombobox;
 class TTBXOperatorComboBox;
 class TTBXFilterEdit;
@@ -67,13 +72,16 @@ public:
         reference = create();
         QPointer<Tfrm_BASE_BROWSE> w = reference.data();
         w->prepareSelect(multiSelect, keyFieldName);
-        w->exec();
         SelectResult r;
-        if (w) {
-            r.value = w->SelectedValue;
-            r.changed = w->DataChanged;
+        // The window frees itself as its modal loop ends, before exec() returns: the choice is
+        // taken while the window finishes.
+        QObject::connect(w.data(), &QDialog::finished, w.data(), [&r, self = w.data()] {
+            r.value = self->SelectedValue;
+            r.changed = self->DataChanged;
+        });
+        w->exec();
+        if (w)
             w->close();
-        }
         return r;
     }
 
@@ -111,8 +119,21 @@ public:
     TTBXOperatorComboBox *bfe_OPERATOR() const { return operator_; }
     TTBXFilterEdit *bfe_DATA() const { return data_; }
     QTabWidget *pc_BROWSE() const { return pages_; }
+    TGridGroupPanel *groupPanel() const { return groupPanel_; }
     QWidget *ts_DETAIL() const { return detail_; }
     QAction *action(const QString &name) const;
+
+    // The database events whose alerts count other clients' changes in the status bar; set by a
+    // derived window before BrowseCreate. Empty (the rule of every list so far): no alerter.
+    void setEventNames(const QStringList &names) { eventNames_ = names; }
+    bool EventsRegistered() const;
+    // One alert of the window's database events, as the alerter delivers it.
+    void DatabaseEvent(const QString &name, int count);
+    // Own posts and deletes not yet met by their alert (0 or below), over every browse window of
+    // the process.
+    static inline int PendingOwnChanges = 0;
+    // The sound of a change announced by a database event; the program's beep unless replaced.
+    static std::function<void()> &ChangeSound();
 
     QString SelectKeyField;
     QVariant SelectedValue;
@@ -132,12 +153,15 @@ private:
     void buildToolbars(QVBoxLayout *outer);
     void readUserOptions();
     void resetCounters();
+    void drawCounters();
+    void countOwnChange(bool deleted);
     qint64 currentKey() const;
     void narrowToBookmarks(bool on);
 
     db::TIBExtDataSet *ds_ = nullptr;
     std::function<void(db::TIBExtDataSet &)> chainedAfterPost_, chainedAfterDelete_, chainedBeforePost_;
     TVelmoraDBGrid *grid_;
+    TGridGroupPanel *groupPanel_;
     TTBXFieldCombobox *field_;
     TTBXOperatorComboBox *operator_;
     TTBXFilterEdit *data_;
@@ -150,6 +174,9 @@ private:
     QList<QLabel *> panels_;
     TBRowseBookMarks bookmarks_;
     QString savedName_;
+    QStringList eventNames_;
+    std::unique_ptr<db::EventAlerter> alerter_;
+    bool lastPostWasInsert_ = false;
 };
 
 // The bookmark list: the captions; a double click chooses.

@@ -4,6 +4,7 @@
 
 #include "ui/basebrowse.h"
 
+#include "platform/db/events.h"
 #include "platform/db/ibextdataset.h"
 #include "platform/db/testdb.h"
 #include "ui/basedbdialog.h"
@@ -18,6 +19,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QHash>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -64,6 +69,13 @@ public:
     db::TIBExtDataSet &ds() { return *BrowseDataSet(); }
 };
 
+// A list window class of its own, as ShowBrowse looks for an open one by class.
+class PickBrowse : public TestBrowse {
+    Q_OBJECT
+public:
+    using TestBrowse::TestBrowse;
+};
+
 class BrowseOverDatabase : public ScriptedUser {
 protected:
     static void SetUpTestSuite()
@@ -84,6 +96,9 @@ protected:
             }
             tr.commit();
         }
+        fixture->run({"create trigger DOLGOZO_I for DOLGOZO after insert as begin post_event 'I_DOLGOZO'; end",
+                      "create trigger DOLGOZO_U for DOLGOZO after update as begin post_event 'U_DOLGOZO'; end",
+                      "create trigger DOLGOZO_D for DOLGOZO after delete as begin post_event 'D_DOLGOZO'; end"});
         fixture->run({
                       "update DOLGOZO set NEV = 'O''Brien Ádám' where DOLGOZO_ID = 7",
                       "update DOLGOZO set NEV = 'Ábel Zita' where DOLGOZO_ID = 8"});
@@ -105,8 +120,43 @@ protected:
     {
         for (auto &w : windows)
             delete w.data();
+        if (readerInstalled)
+            installUserParamReader(previousReader);
         ScriptedUser::TearDown();
     }
+
+    // The user's switches for this test; any other name is off.
+    void switches(QHash<QString, QString> values)
+    {
+        auto reader = [values](const QString &name) { return values.value(name); };
+        if (!readerInstalled)
+            previousReader = installUserParamReader(reader);
+        else
+            installUserParamReader(reader);
+        readerInstalled = true;
+    }
+    // What a module entry passes to ShowBrowse: a window over a data module of its own.
+    std::function<PickBrowse *()> entry(int *made = nullptr)
+    {
+        return [made] {
+            if (made)
+                ++*made;
+            return new PickBrowse(new TestModule(fixture->db), QStringLiteral("D.DOLGOZO_ID <= 20"));
+        };
+    }
+    // Another client's change, committed.
+    void otherClient(const char *sql)
+    {
+        db::Connection c;
+        c.connect(fixture->params);
+        db::Transaction tr(c);
+        db::Statement st(tr, QString::fromUtf8(sql));
+        st.execute();
+        tr.commit();
+    }
+
+    UserParamReader previousReader;
+    bool readerInstalled = false;
 
     QVariant scalar(const QString &sql)
     {
@@ -341,6 +391,224 @@ TEST_F(BrowseOverDatabase, TextExportWritesEveryRowWithThreeBlanks)
     EXPECT_EQ(user.asked().last().text, "A fájl már létezik. Kívánja felülírni?");
 }
 
+TEST_F(BrowseOverDatabase, WinMultiOpensAChildPerCallAndAModalCallerStillGetsAModalWindow)
+{
+    switches({{"WIN_MULTI", "1"}});
+    QMdiArea area;
+    setMdiArea(&area);
+    auto unset = qScopeGuard([] { setMdiArea(nullptr); });
+
+    QDialog caller;
+    caller.setModal(true);
+    QPointer<PickBrowse> fromModal;
+    bool wasModal = false;
+    vb::test::whenModalOpens([&](QWidget *w) {
+        wasModal = w == fromModal.data() && w->isWindow();
+        w->close();
+    });
+    Tfrm_BASE_BROWSE::ShowBrowse(fromModal, &caller, QString(), entry());
+    EXPECT_TRUE(wasModal);
+    EXPECT_FALSE(fromModal) << "the modal window freed itself";
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+
+    QPointer<PickBrowse> first, second;
+    Tfrm_BASE_BROWSE::ShowBrowse(first, nullptr, QString(), entry());
+    Tfrm_BASE_BROWSE::ShowBrowse(second, nullptr, QString(), entry());
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(area.subWindowList().size(), 2);
+    EXPECT_TRUE(first->isMdiChild() && second->isMdiChild());
+    EXPECT_NE(first->DataModule(), second->DataModule()) << "each window owns a data module of its own";
+    area.closeAllSubWindows();
+}
+
+TEST_F(BrowseOverDatabase, WinMultiOffReusesTheOpenWindowAsAModalWindow)
+{
+    switches({{"WIN_MULTI", "1"}});
+    QMdiArea area;
+    setMdiArea(&area);
+    auto unset = qScopeGuard([] { setMdiArea(nullptr); });
+    QPointer<PickBrowse> open;
+    Tfrm_BASE_BROWSE::ShowBrowse(open, nullptr, QString(), entry());
+    ASSERT_TRUE(open && open->isMdiChild());
+    QWidget *opened = open.data();
+
+    switches({{"WIN_MULTI", "0"}});
+    int made = 0;
+    QPointer<PickBrowse> again;
+    QWidget *modal = nullptr;
+    vb::test::whenModalOpens([&](QWidget *w) {
+        modal = w;
+        EXPECT_TRUE(w->isWindow()) << "out of the MDI frame";
+        w->close();
+    });
+    Tfrm_BASE_BROWSE::ShowBrowse(again, nullptr, QString(), entry(&made));
+    EXPECT_EQ(made, 0) << "the open window was reused";
+    EXPECT_EQ(modal, opened) << "and shown modally";
+    EXPECT_FALSE(open);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+
+    // With nothing open a modal window is made.
+    vb::test::whenModalOpens([](QWidget *w) { w->close(); });
+    Tfrm_BASE_BROWSE::ShowBrowse(again, nullptr, QString(), entry(&made));
+    EXPECT_EQ(made, 1);
+}
+
+TEST_F(BrowseOverDatabase, PickerReturnsTheChosenKeyAfterTheWindowFreedItself)
+{
+    QPointer<PickBrowse> picker;
+    vb::test::whenModalOpens([&](QWidget *) {
+        ASSERT_TRUE(picker);
+        EXPECT_TRUE(picker->action("a_EDIT_SELECT")->isVisible());
+        ASSERT_TRUE(Locate(*picker->BrowseDataSet(), "DOLGOZO_ID", 12, false, false));
+        picker->findChild<QPushButton *>("btn_SELECT")->click();
+    });
+    auto r = Tfrm_BASE_BROWSE::BrowseSelect(picker, false, "DOLGOZO_ID", entry());
+    EXPECT_FALSE(picker);
+    EXPECT_EQ(r.value.toInt(), 12);
+    EXPECT_FALSE(r.changed);
+
+    // Closed with its close button after an edit inside the picker: no value, but changed.
+    vb::test::whenModalOpens([&](QWidget *) {
+        db::TIBExtDataSet &ds = *picker->BrowseDataSet();
+        ASSERT_TRUE(Locate(ds, "DOLGOZO_ID", 13, false, false));
+        ds.edit();
+        ds.fieldByName("NEV").setValue("Dolgozó 0013");
+        ds.post();
+        ds.transaction().commitRetaining();
+        picker->findChild<QPushButton *>("btn_CLOSE")->click();
+    });
+    r = Tfrm_BASE_BROWSE::BrowseSelect(picker, false, "DOLGOZO_ID", entry());
+    EXPECT_TRUE(r.value.isNull());
+    EXPECT_TRUE(r.changed);
+
+    // Multi-select: nothing selected keeps the window open; two rows give both keys.
+    QVariantList expected;
+    vb::test::whenModalOpens([&](QWidget *) {
+        TVelmoraDBGrid *grid = picker->gr_BROWSE();
+        grid->clearSelection();
+        picker->action("a_EDIT_SELECT")->trigger();
+        EXPECT_TRUE(picker->isVisible());
+        grid->selectionModel()->select(grid->model()->index(4, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        grid->selectionModel()->select(grid->model()->index(2, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        db::TIBExtDataSet &ds = *picker->BrowseDataSet();
+        const int key = ds.fieldByName("DOLGOZO_ID").index();
+        expected = {ds.valueAt(4, key), ds.valueAt(2, key)};
+        picker->action("a_EDIT_SELECT")->trigger();
+    });
+    r = Tfrm_BASE_BROWSE::BrowseSelect(picker, true, "DOLGOZO_ID", entry());
+    EXPECT_EQ(r.value.toList(), expected) << "in selection order";
+}
+
+TEST_F(BrowseOverDatabase, OtherClientsChangesCountAndSoundOwnChangesCancelSilently)
+{
+    switches({{"MORE_SOUNDONEDIT", "1"}});
+    int sounds = 0;
+    auto previousSound = Tfrm_BASE_BROWSE::ChangeSound();
+    Tfrm_BASE_BROWSE::ChangeSound() = [&] { ++sounds; };
+    auto restore = qScopeGuard([&] { Tfrm_BASE_BROWSE::ChangeSound() = previousSound; });
+    Tfrm_BASE_BROWSE::PendingOwnChanges = 0;
+
+    // Without event names (every list of the program) nothing registers.
+    TestBrowse *plain = open();
+    EXPECT_FALSE(plain->EventsRegistered());
+
+    auto *dm = new TestModule(fixture->db);
+    auto *w = new Tfrm_BASE_BROWSE;
+    QPointer<Tfrm_BASE_BROWSE> guard(w);
+    auto cleanup = qScopeGuard([&] { delete guard.data(); });
+    w->AttachDataModule(dm);
+    w->gr_BROWSE()->KeyField = "DOLGOZO_ID";
+    w->setEventNames({"I_DOLGOZO", "U_DOLGOZO", "D_DOLGOZO"});
+    dm->eds.open();
+    w->BrowseCreate(&dm->eds);
+    ASSERT_TRUE(w->EventsRegistered());
+    QTest::qWait(50); // the first delivery only tells the current counts
+
+    otherClient("insert into DOLGOZO (DOLGOZO_ID, NEV, CEG_ID) values (9001, 'Más Ügyfél', 1)");
+    otherClient("update DOLGOZO set CEG_ID = CEG_ID where DOLGOZO_ID in (2991, 2992)");
+    QTRY_COMPARE_WITH_TIMEOUT(w->UpdatedCount, 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->InsertedCount, 1, 3000);
+    EXPECT_GE(sounds, 2) << "a sound per alert";
+    EXPECT_EQ(w->findChild<QLabel *>("sb_PANEL2")->text(), "Módosított: 2");
+
+    // Own edit: counted down at the post, its alert brings it back; no sound.
+    int heard = sounds;
+    db::TIBExtDataSet &ds = dm->eds;
+    ASSERT_TRUE(Locate(ds, "DOLGOZO_ID", 2993, false, false));
+    ds.edit();
+    ds.fieldByName("NEV").setValue("Dolgozó 2993");
+    ds.post();
+    EXPECT_EQ(w->UpdatedCount, 1);
+    ds.transaction().commitRetaining();
+    QTRY_COMPARE_WITH_TIMEOUT(w->UpdatedCount, 2, 3000);
+    QTest::qWait(100);
+    EXPECT_EQ(sounds, heard);
+    EXPECT_EQ(Tfrm_BASE_BROWSE::PendingOwnChanges, 0) << "the alert paid the own change back";
+
+    otherClient("delete from DOLGOZO where DOLGOZO_ID = 9001");
+    QTRY_COMPARE_WITH_TIMEOUT(w->DeletedCount, 1, 3000);
+    EXPECT_EQ(sounds, heard + 1);
+    heard = sounds;
+    switches({{"MORE_SOUNDONEDIT", "0"}});
+    otherClient("update DOLGOZO set CEG_ID = CEG_ID where DOLGOZO_ID = 2994");
+    QTRY_COMPARE_WITH_TIMEOUT(w->UpdatedCount, 3, 3000);
+    EXPECT_EQ(sounds, heard) << "no sound with the option off";
+}
+
+TEST_F(BrowseOverDatabase, SortableHeadersCarryTheMarkerUntilSortedAndTheEmptyGroupPanelItsHint)
+{
+    TestBrowse *w = open();
+    TVelmoraDBGrid *grid = w->gr_BROWSE();
+    auto *header = qobject_cast<TVelmoraGridHeader *>(grid->horizontalHeader());
+    ASSERT_TRUE(header);
+    const QRect section(0, 0, 100, 20);
+    EXPECT_TRUE(header->sortMarkerRect(0, section).isEmpty()) << "DOLGOZO_ID is not sortable";
+    const QRect marker = header->sortMarkerRect(1, section);
+    ASSERT_FALSE(marker.isEmpty());
+    EXPECT_GE(marker.left(), 80) << "at the right edge";
+
+    // The marker is drawn: the dark edge appears inside its rectangle.
+    auto darkPixels = [&](int column) {
+        const QImage image = header->grab().toImage();
+        const QRect m = header->sortMarkerRect(column, QRect(header->sectionViewportPosition(column), 0,
+                                                             header->sectionSize(column), header->height()));
+        int n = 0;
+        for (int x = m.left(); x <= m.right(); ++x)
+            for (int y = m.top(); y <= m.bottom(); ++y)
+                n += image.pixelColor(x, y).rgb() == header->palette().color(QPalette::Dark).rgb();
+        return n;
+    };
+    EXPECT_GT(darkPixels(1), 0);
+
+    grid->headerClicked(1, Qt::NoModifier);
+    EXPECT_TRUE(header->sortMarkerRect(1, section).isEmpty()) << "a sorted column shows its order instead";
+    EXPECT_FALSE(header->sortMarkerRect(3, section).isEmpty());
+
+    const QRect resting = header->sortMarkerRect(3, section);
+    const QPoint at(header->sectionViewportPosition(3) + 5, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(header->sortMarkerRect(3, section), resting.translated(2, 2)) << "pressed, the marker moves";
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(header->sortMarkerRect(3, section).isEmpty()) << "the click sorted BELEPES";
+
+    TGridGroupPanel *panel = w->groupPanel();
+    panel->resize(400, 30);
+    auto fontPixels = [&] {
+        const QImage image = panel->grab().toImage();
+        int n = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                n += image.pixelColor(x, y).rgb() == grid->GroupPanelFontColor.rgb();
+        return n;
+    };
+    EXPECT_TRUE(panel->hintShown());
+    EXPECT_GT(fontPixels(), 0);
+    grid->GroupedColumns = {"NEV"};
+    EXPECT_FALSE(panel->hintShown());
+    EXPECT_EQ(fontPixels(), 0);
+}
+
 TEST(ThreadedTimer, EnablingAgainRestartsTheFullInterval)
 {
     vb::test::application();
@@ -367,3 +635,5 @@ TEST(ThreadedTimer, EnablingAgainRestartsTheFullInterval)
 }
 
 } // namespace
+
+#include "basebrowse_uitest.moc"

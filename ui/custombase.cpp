@@ -163,8 +163,18 @@ int Tfrm_CUSTOM_BASE::showPrepared(Tfrm_CUSTOM_BASE *form, bool modal, bool mdiC
             return 0;
         }
     }
-    if (!mdiChild && modal)
+    if (!mdiChild && modal) {
+        // A reused window may be open already, even inside the MDI frame; a window that is
+        // visible does not become modal by exec(), so it leaves the frame and is shown anew.
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
+            sub->setWidget(nullptr);
+            form->setParent(nullptr, Qt::Dialog);
+            sub->close();
+        } else if (form->isVisible()) {
+            form->hide();
+        }
         return form->exec();
+    }
     form->show();
     form->raise();
     return 0;

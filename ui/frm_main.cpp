@@ -32,6 +32,7 @@ namespace vb {
 namespace {
 
 const QEvent::Type LoginEventType = QEvent::Type(QEvent::User + Tfrm_MAIN::LoginMessage);
+const QEvent::Type UpdateEventType = QEvent::Type(QEvent::User + Tfrm_MAIN::UpdateMessage);
 const QString NotAvailableText = QStringLiteral("Ebben a programváltozatban még nem érhető el.");
 const QString FirstStartText = QStringLiteral(
     "Üdvözlöm !\n\nÖn először próbálta meg elindítani a VelmoraBÉR programot. Ahhoz, hogy munkáját "
@@ -71,6 +72,14 @@ bool firstAssignedCompany(Tdm_MAIN &dm, int userId)
 }
 
 } // namespace
+
+bool ExitForUpdate(const std::function<bool()> &startUpdater, const std::function<void()> &endProgram)
+{
+    if (!startUpdater || !startUpdater())
+        return false;
+    endProgram();
+    return true;
+}
 
 MainWindowHooks &mainWindowHooks()
 {
@@ -310,8 +319,19 @@ void Tfrm_MAIN::showEvent(QShowEvent *event)
     QCoreApplication::postEvent(this, new QEvent(LoginEventType));
 }
 
+void Tfrm_MAIN::RequestUpdaterStart()
+{
+    QCoreApplication::postEvent(this, new QEvent(UpdateEventType));
+}
+
 void Tfrm_MAIN::customEvent(QEvent *event)
 {
+    if (event->type() == UpdateEventType) {
+        // The program ends only when the updater runs: a refused or missing updater leaves the
+        // installed program working.
+        runGuarded([this] { ExitForUpdate(mainWindowHooks().StartUpdater, [this] { terminate(); }); });
+        return;
+    }
     if (event->type() != LoginEventType)
         return QMainWindow::customEvent(event);
     runGuarded([this] {
@@ -388,6 +408,7 @@ bool Tfrm_MAIN::Login(bool firstLogin)
                 && AppConfig().User.GetBoolParam(QStringLiteral("UPDATE_FIND")))
                 hooks.StartUpdateCheck();
         }
+        ApplyToolbarLook();
         panels_[1]->setText(user->name);
         try {
             OpenCompany(nullptr);
@@ -407,6 +428,25 @@ void Tfrm_MAIN::reLogin()
     CloseAllChildren();
     if (!Login(false))
         terminate();
+}
+
+void Tfrm_MAIN::ApplyToolbarLook()
+{
+    const auto on = [](const char *name) {
+        const QString n = QString::fromLatin1(name);
+        return AppConfig().User.HasParam(n) && AppConfig().User.GetBoolParam(n);
+    };
+    const int size = on("WIN_BIGICON") ? 24 : 16;
+    theme_ = on("OFFICE_XP_SYTLE") ? QStringLiteral("OfficeXP") : QStringLiteral("Default");
+    // The flat look: buttons without frames that light up under the mouse.
+    const QString style = theme_ == QLatin1String("OfficeXP")
+                              ? QStringLiteral("QToolBar { border: none; } QToolButton { border: 1px solid transparent; padding: 2px; }"
+                                               "QToolButton:hover { background: #c1d2ee; border: 1px solid #316ac5; }")
+                              : QString();
+    for (QToolBar *t : toolbars_) {
+        t->setIconSize(QSize(size, size));
+        t->setStyleSheet(style);
+    }
 }
 
 void Tfrm_MAIN::CloseAllChildren()

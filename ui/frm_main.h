@@ -42,10 +42,18 @@ struct MainWindowHooks {
     std::function<std::optional<LoginUser>(const QString &title)> RunLogin;
     // Asks a new password twice (masked); nothing when cancelled.
     std::function<std::optional<QString>(const QString &caption)> AskNewPassword;
+    // Starts the downloaded updater once it passed its check; true when it runs. The program
+    // ends only after that.
+    std::function<bool()> StartUpdater;
     // Ends the program at once; empty: leaves the message loop.
     std::function<void()> Terminate;
 };
 MainWindowHooks &mainWindowHooks();
+
+// The end of the run for an installed update: the program ends only when the updater was started
+// and passed its check; otherwise the user was told why and the program goes on. True when the
+// program was told to end.
+bool ExitForUpdate(const std::function<bool()> &startUpdater, const std::function<void()> &endProgram);
 
 class Tfrm_MAIN : public QMainWindow {
     Q_OBJECT
@@ -75,8 +83,16 @@ public:
     void UpdateAnnualMenus();
     void ShowCompanyName();
     void CloseAllChildren();
+    // The user accepted a downloaded update: the updater starts once the window's messages ran.
+    void RequestUpdaterStart();
+    // Toolbar images 24x24 with the user parameter "WIN_BIGICON", else 16x16; the toolbar look
+    // "OfficeXP" with "OFFICE_XP_SYTLE", else "Default". Run after login and after the
+    // parameter editor.
+    void ApplyToolbarLook();
+    QString ToolbarTheme() const { return theme_; }
 
     static constexpr int LoginMessage = 1147;
+    static constexpr int UpdateMessage = 1150;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -107,6 +123,7 @@ private:
     QMdiArea *mdi_;
     bool shownOnce_ = false;
     bool updateCheckStarted_ = false;
+    QString theme_ = QStringLiteral("Default");
 };
 
 } // namespace vb

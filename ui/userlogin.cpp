@@ -1,5 +1,6 @@
 #include "ui/userlogin.h"
 
+#include "app/webupdate.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
 #include "platform/text/codepage.h"
@@ -20,9 +21,6 @@ const QString Method = QStringLiteral("pbkdf2-sha256");
 constexpr int Iterations = 120000;
 constexpr int SaltBytes = 16;
 constexpr int HashBytes = 32;
-// The one constant of the old scrambler; every value stored by earlier versions used it.
-constexpr unsigned char ScrambleKey = 0xA5;
-
 QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
 {
     const QByteArray pw = password.toUtf8();
@@ -34,19 +32,10 @@ QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iteration
     return out;
 }
 
-QByteArray scrambleBytes(QByteArray bytes)
-{
-    for (char &c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        c = static_cast<char>(static_cast<unsigned char>((b << 4) | (b >> 4)) ^ ScrambleKey);
-    }
-    return bytes;
-}
-
 bool legacyMatches(const QString &stored, const QString &typed)
 {
     try {
-        return encodeText(stored, CodePage::Windows1250) == scrambleBytes(encodeText(typed, CodePage::Windows1250));
+        return encodeText(stored, CodePage::Windows1250) == ScrambleString(encodeText(typed, CodePage::Windows1250));
     } catch (const CodePageError &) {
         return false;
     }
@@ -71,7 +60,7 @@ bool IsHashedPassword(const QString &stored)
 
 QString LegacyScrambleString(const QString &text)
 {
-    return decodeText(scrambleBytes(encodeText(text, CodePage::Windows1250)), CodePage::Windows1250);
+    return decodeText(ScrambleString(encodeText(text, CodePage::Windows1250)), CodePage::Windows1250);
 }
 
 bool VerifyPassword(const QString &stored, const QString &typed, bool *legacy)

@@ -20,7 +20,8 @@ QString HashPassword(const QString &password);
 // the scrambled form of an earlier version. An empty stored value never matches.
 bool VerifyPassword(const QString &stored, const QString &typed, bool *legacy = nullptr);
 bool IsHashedPassword(const QString &stored);
-// The reversible byte scrambler of earlier versions (only to recognise their stored values).
+// The program's byte scrambler (ScrambleString) over the Windows-1250 text, as earlier versions
+// stored passwords; only to recognise their stored values.
 QString LegacyScrambleString(const QString &text);
 
 struct LoginUser {

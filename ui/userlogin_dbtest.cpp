@@ -25,6 +25,8 @@ TEST(PasswordHash, SaltedSlowHashVerifiesOnlyTheRightPassword)
     EXPECT_TRUE(VerifyPassword(old, "jelszo", &legacy));
     EXPECT_TRUE(legacy);
     EXPECT_FALSE(VerifyPassword(old, "Jelszo"));
+    // A value as an earlier version stored it: "a" (61h) scrambled is B3h, "ł" in Windows-1250.
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("ł"), "a"));
 }
 
 TEST(LoginAttempts, FourthFailureCloses)

@@ -10,6 +10,8 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPainter>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSaveFile>
@@ -79,10 +81,89 @@ bool TVelmoraGridModel::setData(const QModelIndex &index, const QVariant &value,
     return DataSetTableModel::setData(inner(index), value, role);
 }
 
+// --- TVelmoraGridHeader ---------------------------------------------------------------------
+
+TVelmoraGridHeader::TVelmoraGridHeader(TVelmoraDBGrid *grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid)
+{
+    setSectionsClickable(true);
+    setSortIndicatorShown(false);
+    setHighlightSections(false);
+}
+
+QRect TVelmoraGridHeader::sortMarkerRect(int logicalIndex, const QRect &section) const
+{
+    if (!grid_->isSortable(logicalIndex) || grid_->isSorted(logicalIndex))
+        return {};
+    constexpr int size = 7;
+    const int shift = logicalIndex == pressed_ ? 2 : 0;
+    return {section.right() - size - 4 + shift, section.center().y() - size / 2 + shift, size, size};
+}
+
+void TVelmoraGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    const QRect m = sortMarkerRect(logicalIndex, rect);
+    if (m.isEmpty())
+        return;
+    // Two small triangles, a light edge over a dark one, so the marker looks pressed into the
+    // header: it says "sortable" without claiming an order.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    const QPolygon up{{m.left(), m.top() + 3}, {m.center().x(), m.top()}, {m.right(), m.top() + 3}};
+    const QPolygon down{{m.left(), m.bottom() - 3}, {m.center().x(), m.bottom()}, {m.right(), m.bottom() - 3}};
+    painter->setPen(palette().color(QPalette::Light));
+    painter->drawPolyline(up.translated(1, 1));
+    painter->drawPolyline(down.translated(1, 1));
+    painter->setPen(palette().color(QPalette::Dark));
+    painter->drawPolyline(up);
+    painter->drawPolyline(down);
+    painter->restore();
+}
+
+void TVelmoraGridHeader::mousePressEvent(QMouseEvent *event)
+{
+    pressed_ = logicalIndexAt(event->position().toPoint());
+    viewport()->update();
+    QHeaderView::mousePressEvent(event);
+}
+
+void TVelmoraGridHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    pressed_ = -1;
+    viewport()->update();
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+// --- TGridGroupPanel ------------------------------------------------------------------------
+
+const QString TGridGroupPanel::HintText = QStringLiteral("A csoportosításhoz húzzon ide egy fejlécet.");
+
+TGridGroupPanel::TGridGroupPanel(TVelmoraDBGrid *grid, QWidget *parent) : QWidget(parent), grid_(grid)
+{
+    setObjectName(QStringLiteral("pnl_GROUPBY"));
+}
+
+bool TGridGroupPanel::hintShown() const { return grid_->GroupedColumns.isEmpty(); }
+
+QSize TGridGroupPanel::sizeHint() const { return {200, fontMetrics().height() * 2}; }
+
+void TGridGroupPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), grid_->GroupPanelColor);
+    if (!hintShown())
+        return;
+    p.setPen(grid_->GroupPanelFontColor);
+    p.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, HintText);
+}
+
 // --- TVelmoraDBGrid -------------------------------------------------------------------------
 
 TVelmoraDBGrid::TVelmoraDBGrid(QWidget *parent) : QTableView(parent)
 {
+    setHorizontalHeader(new TVelmoraGridHeader(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     horizontalHeader()->setSectionsClickable(true);
@@ -124,6 +205,27 @@ void TVelmoraDBGrid::followDataSet(int row)
 int TVelmoraDBGrid::currentRow() const { return ds_ ? ds_->recNo() : -1; }
 
 TTBXFilterEdit *TVelmoraDBGrid::filterEdit() const { return FieldCombobox ? FieldCombobox->FilterEdit() : nullptr; }
+
+QString TVelmoraDBGrid::columnFieldName(int column) const
+{
+    const int f = ds_ && model_ ? model_->datasetField(column) : -1;
+    return f >= 0 && f < ds_->fieldCount() ? ds_->field(f).FieldName : QString();
+}
+
+bool TVelmoraDBGrid::isSortable(int column) const
+{
+    const QString name = columnFieldName(column);
+    return !name.isEmpty() && Sortablecolumns.contains(name, Qt::CaseInsensitive);
+}
+
+bool TVelmoraDBGrid::isSorted(int column) const
+{
+    const QString name = columnFieldName(column);
+    for (const TSortColumn &s : sort_)
+        if (s.fieldName.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
 void TVelmoraDBGrid::headerClicked(int column, Qt::KeyboardModifiers modifiers)
 {

@@ -7,6 +7,7 @@
 #include "platform/db/datasettablemodel.h"
 #include "ui/browsestatement.h"
 
+#include <QHeaderView>
 #include <QTableView>
 
 #include <functional>
@@ -43,6 +44,44 @@ private:
     bool bookmarks_ = false;
 };
 
+class TVelmoraDBGrid;
+
+// The grid's column header, always drawn by the program: a sortable column that is not sorted
+// shows a small embossed marker at its right edge, moved 2 pixels while the header is pressed.
+class TVelmoraGridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TVelmoraGridHeader(TVelmoraDBGrid *grid);
+    // Where the marker of a section lies (an empty rectangle when the section shows none).
+    QRect sortMarkerRect(int logicalIndex, const QRect &section) const;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    TVelmoraDBGrid *grid_;
+    int pressed_ = -1;
+};
+
+// The grouping panel above the grid: while no column is grouped it carries the hint
+// "A csoportosításhoz húzzon ide egy fejlécet." in the grid's group-panel colours.
+class TGridGroupPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGridGroupPanel(TVelmoraDBGrid *grid, QWidget *parent = nullptr);
+    static const QString HintText;
+    bool hintShown() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TVelmoraDBGrid *grid_;
+};
+
 enum class TPopUpmenuPos { pm_before, pm_after };
 enum class TExportKind { Html, Xls, Txt };
 
@@ -72,7 +111,16 @@ public:
     // Runs before the context menu is built, so the form can set its items' states.
     std::function<void()> OnBeforeMenu;
 
+    // The grouping panel's colours, and the columns grouped in it (by field name).
+    QColor GroupPanelColor = QColor(0x80, 0x80, 0x80);
+    QColor GroupPanelFontColor = Qt::white;
+    QStringList GroupedColumns;
+
     const QList<TSortColumn> &sortColumns() const { return sort_; }
+    // The dataset field name of a view column; empty for the bookmark column.
+    QString columnFieldName(int column) const;
+    bool isSortable(int column) const;
+    bool isSorted(int column) const;
     // A click on a header (Ctrl removes the column's sort, Shift adds it to the sort order).
     void headerClicked(int column, Qt::KeyboardModifiers modifiers);
     // Reorders in the database by the sorted columns; the current record stays with Keepsorting.
