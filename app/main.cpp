@@ -5,6 +5,7 @@
 #include "app/frm_jcxexceptions.h"
 #include "app/userparameters.h"
 #include "app/velmoraapplication.h"
+#include "ui/frm_cegmod.h"
 #include "ui/frm_main.h"
 #include "ui/mainwiring.h"
 #include "payroll/pdfwriter/berpdfexport.h"
@@ -60,7 +61,11 @@ int main(int argc, char **argv)
     int exitCode = 0;
     {
         Tfrm_MAIN main(dm);
-        WireMainWindow(main, dm, {QCoreApplication::arguments().value(1)});
+        InstallHelysegChooser();
+        MainWiringOptions wiring;
+        wiring.FirstArgument = QCoreApplication::arguments().value(1);
+        wiring.EditCompanyData = [&dm] { return EditCompanyData(dm); };
+        WireMainWindow(main, dm, wiring);
         main.show();
         exitCode = app.exec();
     }

@@ -232,7 +232,10 @@ void Tfrm_MAIN::wireOwnHandlers()
     setHandler(QStringLiteral("a_EVVALTAS"), [this] { DoYearChange(); });
     setHandler(QStringLiteral("a_ABOUT"), [this] { ShowAboutWindow(this); });
     setHandler(QStringLiteral("a_FELHASZNALOK"), [this] { ShowUsers(dm_.db_MAIN, this); });
-    setHandler(QStringLiteral("a_PARAMETEREK"), [this] { ShowParameterEditor(dm_.db_MAIN, AppConfig().User.UserId, AppConfig().User.UserName, this); });
+    setHandler(QStringLiteral("a_PARAMETEREK"), [this] {
+        ShowParameterEditor(dm_.db_MAIN, AppConfig().User.UserId, AppConfig().User.UserName, this);
+        ApplyToolbarLook();
+    });
     const auto openProgramFile = [](const QString &file) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(AppConfig().ProgramFolder + file));
     };

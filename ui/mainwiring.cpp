@@ -13,6 +13,8 @@
 #include "platform/db/statement.h"
 #include "platform/settings/registry.h"
 #include "ui/frm_cegletrehozas.h"
+#include "ui/frm_cegmod.h"
+#include "ui/controls/frm_authenticator.h"
 #include "ui/frm_cegvalaszt.h"
 #include "ui/frm_evvaltas.h"
 #include "ui/frm_ibbackup.h"
@@ -149,6 +151,30 @@ void WireMainWindow(Tfrm_MAIN &main, Tdm_MAIN &dm, const MainWiringOptions &opti
         });
         if (hooks.CreateCompany && hooks.CreateCompany())
             window->ShowCompanyName();
+    });
+    main.setHandler(QStringLiteral("a_CEGADATOK"), [window, data] {
+        if (EditCompanyData(*data) && window)
+            window->ShowCompanyName();
+    });
+    main.setHandler(QStringLiteral("a_AUTHENTICATOR"), [window] {
+        const QString seed = AppConfig().Company.AuthenticatorSeed.trimmed();
+        if (!seed.isEmpty()) {
+            ShowAuthenticator(seed, QStringLiteral("Ügyfélkapu+ autentikációs token"), AppConfig().Company.CompanyName,
+                              window);
+            return;
+        }
+        const QString caption = QStringLiteral("VelmorabÉR autentikátor");
+        const QString text = QStringLiteral("Az autentikátor használatához előbb be kell állítania a cégadatok/NAV OSZ "
+                                            "fülön az ügyfélkapu+ QR kód szöveges értékét!");
+        QAction *companyData = window ? window->action(QStringLiteral("a_CEGADATOK")) : nullptr;
+        if (!companyData || !companyData->isEnabled()) {
+            uiServices().error(text, caption);
+            return;
+        }
+        if (uiServices().question(text + QStringLiteral("\nMegnyissam a beállítást?"), caption)) {
+            Tfrm_CEGMOD::RequestNavTab();
+            companyData->trigger();
+        }
     });
     main.setHandler(QStringLiteral("a_BACKUP"), [window, data] { data->BackupCompanies(ShowBackupDialog(window)); });
     main.setHandler(QStringLiteral("a_RESTORE"), [window, data] {

@@ -148,6 +148,32 @@ TEST_F(WiredMainWindow, FirstStartCreatesTheCompanyAndTheLoginOpensIt)
     EXPECT_EQ(win->ToolbarTheme(), "OfficeXP");
 }
 
+TEST_F(WiredMainWindow, TheAuthenticatorWithoutASeedOffersTheCompanyDataNavTab)
+{
+    sys->addCompany(7, "Alfa Kft.", 2024);
+    sys->sql("insert into USER_CEG (USERID, CEG_ID) values (1, 7)");
+    wire();
+    ASSERT_TRUE(win->Login(true));
+    AppConfig().Company.AuthenticatorSeed.clear();
+
+    // Declined: nothing opens.
+    user.answerNo();
+    win->action("a_AUTHENTICATOR")->trigger();
+    ASSERT_EQ(user.asked().size(), 1);
+    EXPECT_EQ(user.asked().last().caption, "VelmorabÉR autentikátor");
+    EXPECT_TRUE(user.asked().last().text.endsWith("Megnyissam a beállítást?"));
+
+    // Accepted: the company data dialog opens on its NAV tab.
+    QString opened;
+    test::whenModalOpens([&](QWidget *w) {
+        opened = w->metaObject()->className();
+        w->close();
+    });
+    user.answerYes();
+    win->action("a_AUTHENTICATOR")->trigger();
+    EXPECT_EQ(opened, "vb::Tfrm_CEGMOD");
+}
+
 TEST_F(WiredMainWindow, TheProgramEndsForAnUpdateOnlyOnceTheCheckedUpdaterRuns)
 {
     QTemporaryDir program;
