@@ -231,6 +231,17 @@ std::unique_ptr<TPDFWriterEncryption> TPDFDocument::CreateEncryptionInfo(const s
   }
 }
 
+namespace {
+// The algorithm and permissions an encrypted input was opened with.
+void ReadSecurityOptions(IEncryptionInfo* reading, TPDFSecurityOptions& options) {
+  auto* owned = dynamic_cast<TOwnedHandlerInfo*>(reading);
+  if (!owned || !owned->Handler) return;
+  options.FEnabled = true;
+  options.FAlgorithm = static_cast<uint8_t>(owned->Handler->GetType());
+  options.FPermissions = owned->Handler->Permissions().Bits();
+}
+}  // namespace
+
 TPDFVersion TPDFDocument::WriteVersion() const {
   const TPDFVersion input = FInformation->Version();
   return FSecurityOptions.FEnabled ? VersionFor(AlgorithmOf(FSecurityOptions.FAlgorithm), input) : input;
@@ -254,6 +265,10 @@ std::unique_ptr<TPDFWriterEncryption> TPDFDocument::CreateEncryptionInfo(const s
 }
 
 TPDFVersion TPDFDocument::WriteVersion() const { return FInformation->Version(); }
+
+namespace {
+void ReadSecurityOptions(IEncryptionInfo*, TPDFSecurityOptions&) {}
+}  // namespace
 
 #endif
 
@@ -353,7 +368,10 @@ void TPDFDocument::Read() {
   try {
     FObjects->Register(root->Number(), FCatalog.get());
     FCatalog->Read(root);
-    if (TPDFDictionary* info = IsValidNumber(FInfoObjectNumber) ? FRepository->GetDictionary(FInfoObjectNumber) : nullptr) {
+    // A direct information dictionary in the trailer is read as well as a referenced one.
+    TPDFDictionary* info = IsValidNumber(FInfoObjectNumber) ? FRepository->GetDictionary(FInfoObjectNumber)
+                                                            : trailer.GetDictionary("Info");
+    if (info) {
       FInformation->Read(info);
       FObjects->Register(FInfoObjectNumber, FInformation.get());
     }
@@ -362,7 +380,7 @@ void TPDFDocument::Read() {
   }
   FInformation->SetVersion(FRepository->Version());
   FSecurityOptions.Reset();
-  if (FReading) FSecurityOptions.FEnabled = true;
+  ReadSecurityOptions(FReading.get(), FSecurityOptions);
 }
 
 TPDFDateTime TPDFDocument::Now() const { return LocalDateTime(FEnvironment.Now()); }
