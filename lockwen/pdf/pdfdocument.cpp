@@ -424,6 +424,28 @@ void TPDFDocument::Append(TPDFDocument& other) {
   EndUpdate();
 }
 
+void TPDFDocument::AppendFile(const std::string& fileName) {
+  if (PageCount() == 0) {
+    LoadFromFile(fileName);
+    return;
+  }
+  TPDFDocument other(FEnvironment);
+  other.OnGetPassword = OnGetPassword;
+  other.LoadFromFile(fileName);
+  Append(other);
+}
+
+void TPDFDocument::AppendStream(const TBytes& data) {
+  if (PageCount() == 0) {
+    LoadFromStream(data);
+    return;
+  }
+  TPDFDocument other(FEnvironment);
+  other.OnGetPassword = OnGetPassword;
+  other.LoadFromStream(data);
+  Append(other);
+}
+
 // ---- pages ----
 
 int TPDFPages::Count() const { return static_cast<int>(FDocument.PageCount()); }

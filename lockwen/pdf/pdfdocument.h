@@ -98,6 +98,9 @@ class TPDFDocument {
   void EndUpdate();
   // All pages of another document after the last page.
   void Append(TPDFDocument& other);
+  // An empty document loads the file or data itself; otherwise their pages are appended.
+  void AppendFile(const std::string& fileName);
+  void AppendStream(const TBytes& data);
 
   size_t PageCount() const { return FCatalog->Pages().GetCount(); }
   TPDFPage* PageInfo(size_t index) const { return FCatalog->Pages().GetPage(index); }

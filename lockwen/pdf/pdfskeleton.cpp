@@ -331,8 +331,9 @@ void TPDFPageTreeObject::ReadProperties(TPDFDictionary& d) {
   FTrimBox = d.GetRectangle("TrimBox");
   const double unit = ToDouble(d.GetObject("UserUnit"));
   FUserUnit = IsValidNumber(unit) ? unit : 1;
-  if (const TPDFBase* rotate = d.GetObject("Rotate"); rotate && rotate->ObjectType() == otInteger) {
-    FRotationAngle = static_cast<int>(static_cast<const TPDFInteger*>(rotate)->Value() % 360);
+  // Some writers store the angle as a real; it is still the page's rotation.
+  if (const double rotate = ToDouble(d.GetObject("Rotate")); IsValidNumber(rotate) && std::fabs(rotate) < 1e9) {
+    FRotationAngle = static_cast<int>(std::lround(rotate)) % 360;
     FUseParentRotationAngle = false;
   }
   TPDFDictionary* resources = d.GetDictionary("Resources");
