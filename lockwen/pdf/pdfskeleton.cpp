@@ -40,6 +40,14 @@ TPDFDictionary* AsDictionary(TPDFBase* v) {
 
 constexpr int MaxPageTreeDepth = 256;
 
+// A string entry, also when it is stored as an indirect object.
+bool StringEntry(const TPDFDictionary& d, const char* key, TBytes& value) {
+  const TPDFBase* v = d.GetObject(key);
+  if (!v || v->ObjectType() != otString) return false;
+  value = ToText(v);
+  return true;
+}
+
 }  // namespace
 
 // ---- deferred objects ----
@@ -568,14 +576,14 @@ TPDFPage::~TPDFPage() = default;
 void TPDFPage::ReadProperties(TPDFDictionary& d) {
   TPDFPageTreeObject::ReadProperties(d);
   FDictionary = PDictionary(&d);
-  d.TryGetString("LastModified", FLastModified);
+  StringEntry(d, "LastModified", FLastModified);
   const double duration = ToDouble(d.GetObject("Dur"));
   FDisplayDuration = IsValidNumber(duration) ? duration : -1;
   const TPDFBase* sp = d.GetObject("StructParents");
   FStructParents = sp && sp->ObjectType() == otInteger ? static_cast<const TPDFInteger*>(sp)->Value() : NoNumber;
   const TPDFBase* pz = d.GetObject("PZ");
   FPreferredZoomFactor = pz && pz->ObjectType() == otInteger ? static_cast<const TPDFInteger*>(pz)->Value() : NoNumber;
-  d.TryGetString("ID", FPageID);
+  StringEntry(d, "ID", FPageID);
 }
 
 TPDFPageData* TPDFPage::Data() {
@@ -655,11 +663,11 @@ void TPDFDocumentInformation::ReadProperties(TPDFDictionary& d) {
   FDictionary = PDictionary(&d);
   for (int f = 0; f < fCount; ++f) {
     FRaw[f].clear();
-    d.TryGetString(FieldKey(static_cast<TField>(f)), FRaw[f]);
+    StringEntry(d, FieldKey(static_cast<TField>(f)), FRaw[f]);
     FTexts[f] = BytesToTextString(FRaw[f]);
   }
   FCreationDateRaw.clear();
-  d.TryGetString("CreationDate", FCreationDateRaw);
+  StringEntry(d, "CreationDate", FCreationDateRaw);
   FCreationDate = {};
   FCreationDate.Year = 0;
   if (!FCreationDateRaw.empty() && !ParseDate(FCreationDateRaw, FCreationDate)) FCreationDate.Year = 0;
@@ -683,9 +691,8 @@ void TPDFDocumentInformation::Write(TPDFWriterHelper&, TPDFWriterDictionary& d) 
   if (!FCreationDateRaw.empty()) d.AddString("CreationDate", FCreationDateRaw);
   else if (FModificationDate.Year) d.AddDate("CreationDate", FModificationDate);
   if (FModificationDate.Year) d.AddDate("ModDate", FModificationDate);
-  if (FDictionary)
-    d.AddCarried(*FDictionary, {"Author", "Creator", "Keywords", "Producer", "Subject", "Title", "CreationDate",
-                                "ModDate"});
+  // Custom keys, and a field of an unusual kind, as read (what was written above stays).
+  if (FDictionary) d.AddCarried(*FDictionary, {"ModDate"});
 }
 
 // ---- metadata ----
