@@ -200,17 +200,26 @@ void TLockwen::SetAlgorithm(TEncryptionAlgorithmType value) { FAlgorithm = value
 TPDFDocumentPermissions TLockwen::GetPermissions() { return FPermissions; }
 void TLockwen::SetPermissions(TPDFDocumentPermissions value) { FPermissions = value; }
 
+void TLockwen::ApplySecurityOptions(pdf::TPDFDocument& document) const {
+  pdf::TPDFSecurityOptions& options = document.SecurityOptions();
+  options.FUserPassword = FUserpassword;
+  options.FOwnerPassword = FOwnerPassword.empty() ? FUserpassword : FOwnerPassword;
+  options.FAlgorithm = FAlgorithm;
+  options.FPermissions = FPermissions;
+  options.FEnabled = true;
+}
+
 bool TLockwen::EncryptDocument(const TLoadStep& load, const TSaveStep& save, WideChar** errorMessage) {
   std::u16string message;
   bool result = false;
   try {
-    pdf::TPDFEncryptOptions options;
-    options.UserPassword = FUserpassword;
-    options.OwnerPassword = FOwnerPassword.empty() ? FUserpassword : FOwnerPassword;
-    options.Algorithm = FAlgorithm;
-    options.Permissions = FPermissions;
-    const std::string output = pdf::EncryptPdf(load(), options);
-    save(output);
+    pdf::TPDFDocument document;
+    // An input that the empty password does not open is refused, never asked about.
+    document.OnGetPassword = [](std::string&) -> bool { throw ELockwenException(pdf::AlreadyEncryptedText); };
+    load(document);
+    document.OnGetPassword = nullptr;
+    ApplySecurityOptions(document);
+    save(document);
     result = true;
   } catch (const std::bad_alloc&) {
     message = u"Elfogyott a memória a PDF titkosítása közben.";
@@ -226,25 +235,33 @@ bool TLockwen::EncryptDocument(const TLoadStep& load, const TSaveStep& save, Wid
 bool TLockwen::Encrypt(const WideChar* inputFileName, const WideChar* outputFileName, WideChar** errorMessage) {
   const std::string in = Utf16ToUtf8(FromWide(inputFileName));
   const std::string out = Utf16ToUtf8(FromWide(outputFileName));
-  return EncryptDocument([&] { return ReadWholeFile(in); },
-                         [&](const std::string& bytes) { WriteFileReplacing(out, bytes); }, errorMessage);
+  return EncryptDocument([&](pdf::TPDFDocument& d) { d.LoadFromFile(in); },
+                         [&](pdf::TPDFDocument& d) { d.SaveToFile(out, false, true); }, errorMessage);
 }
+
+namespace {
+void SaveToOleStream(pdf::TPDFDocument& document, ILockwenStream* stream) {
+  std::string bytes;
+  document.SaveToStream(bytes, false, true);
+  TOleStream(stream).WriteAll(bytes);
+}
+}  // namespace
 
 bool TLockwen::Encrypt(const WideChar* inputFileName, ILockwenStream* outputStream, WideChar** errorMessage) {
   const std::string in = Utf16ToUtf8(FromWide(inputFileName));
-  return EncryptDocument([&] { return ReadWholeFile(in); },
-                         [&](const std::string& bytes) { TOleStream(outputStream).WriteAll(bytes); }, errorMessage);
+  return EncryptDocument([&](pdf::TPDFDocument& d) { d.LoadFromFile(in); },
+                         [&](pdf::TPDFDocument& d) { SaveToOleStream(d, outputStream); }, errorMessage);
 }
 
 bool TLockwen::Encrypt(ILockwenStream* inputStream, const WideChar* outputFileName, WideChar** errorMessage) {
   const std::string out = Utf16ToUtf8(FromWide(outputFileName));
-  return EncryptDocument([&] { return TOleStream(inputStream).ReadAll(); },
-                         [&](const std::string& bytes) { WriteFileReplacing(out, bytes); }, errorMessage);
+  return EncryptDocument([&](pdf::TPDFDocument& d) { d.LoadFromStream(TOleStream(inputStream).ReadAll()); },
+                         [&](pdf::TPDFDocument& d) { d.SaveToFile(out, false, true); }, errorMessage);
 }
 
 bool TLockwen::Encrypt(ILockwenStream* inputStream, ILockwenStream* outputStream, WideChar** errorMessage) {
-  return EncryptDocument([&] { return TOleStream(inputStream).ReadAll(); },
-                         [&](const std::string& bytes) { TOleStream(outputStream).WriteAll(bytes); }, errorMessage);
+  return EncryptDocument([&](pdf::TPDFDocument& d) { d.LoadFromStream(TOleStream(inputStream).ReadAll()); },
+                         [&](pdf::TPDFDocument& d) { SaveToOleStream(d, outputStream); }, errorMessage);
 }
 
 }  // namespace lockwen

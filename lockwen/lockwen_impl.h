@@ -11,6 +11,10 @@
 
 namespace lockwen {
 
+namespace pdf {
+class TPDFDocument;
+}
+
 // Raised only inside the library; its text reaches the caller as the error message.
 class ELockwenException : public std::runtime_error {
  public:
@@ -55,9 +59,10 @@ class TLockwen final : public ILockwen {
  private:
   ~TLockwen();
 
-  using TLoadStep = std::function<std::string()>;
-  using TSaveStep = std::function<void(const std::string&)>;
+  using TLoadStep = std::function<void(pdf::TPDFDocument&)>;
+  using TSaveStep = std::function<void(pdf::TPDFDocument&)>;
   bool EncryptDocument(const TLoadStep& load, const TSaveStep& save, WideChar** errorMessage);
+  void ApplySecurityOptions(pdf::TPDFDocument& document) const;
 
   std::atomic<uint32_t> FRefCount{1};
   std::u16string FUserpassword;

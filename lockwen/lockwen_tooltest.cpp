@@ -292,9 +292,10 @@ TEST(LockwenEndToEnd, StreamToStreamWritesWhatFileToFileWrites) {
   const std::string in = kCorpus + "/gs_text.pdf";
   ASSERT_EQ(Encrypt("-u titok -a rc128", in, dir / "file.pdf").status, 0);
   ASSERT_EQ(Encrypt("--streams -u titok -a rc128", in, dir / "stream.pdf").status, 0);
-  // RC4 draws no random bytes; only the second half of the /ID and the modification time differ.
+  // RC4 draws no random bytes; only the second half of the /ID and the modification time (in the
+  // information and in the XMP packet) differ.
   auto normal = [&](const std::string& name) {
-    return Shell("qpdf --password=titok --decrypt --qdf --static-id " + Quote(dir / name) + " - | grep -v ModDate")
+    return Shell("qpdf --password=titok --decrypt --qdf --static-id " + Quote(dir / name) + " - | grep -v -e ModDate -e ModifyDate")
         .output;
   };
   const std::string a = normal("file.pdf"), b = normal("stream.pdf");

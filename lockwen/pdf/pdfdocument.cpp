@@ -1,11 +1,11 @@
 #include "lockwen/pdf/pdfdocument.h"
 
+#include <algorithm>
 #include <ctime>
-#include <deque>
 #include <limits>
-#include <unordered_map>
 
 #include "lockwen/pdf/pdfrepository.h"
+#include "lockwen/pdf/pdfwriter.h"
 
 #if LOCKWEN_HAVE_CRYPTO
 #include "lockwen/crypto/encryption.h"
@@ -13,7 +13,9 @@
 
 namespace lockwen {
 std::string Utf16ToUtf8(const std::u16string& value);
-}
+std::string ReadWholeFile(const std::string& fileName);
+void WriteFileReplacing(const std::string& fileName, const std::string& bytes);
+}  // namespace lockwen
 
 namespace lockwen::pdf {
 
@@ -131,207 +133,10 @@ TPDFVersion VersionFor(TEncryptionAlgorithmType type, TPDFVersion input) {
   return static_cast<int>(input) > static_cast<int>(needed) ? input : needed;
 }
 
-// Writes every object reachable from the trailer's /Root and /Info, renumbered from 1 in the order
-// they are met, each stream's data carried over as stored (decrypted, then encrypted anew).
-class TDocumentWriter {
- public:
-  TDocumentWriter(TPDFDocumentRepository& repo, IEncryptionInfo* encryption, int32_t skipNumber)
-      : FRepo(repo), FWriter(encryption), FEncryption(encryption), FSkip(skipNumber) {}
-
-  TBytes Write(TPDFVersion version, const TPDFDictionary& trailer, PDictionary encrypt, const TBytes id0,
-               const TBytes id1, const TPDFDateTime& now) {
-    FWriter.WriteBytes("%PDF-");
-    FWriter.WriteBytes(VersionToText(version));
-    FWriter.WriteLineFeed();
-    FWriter.WriteBytes("%\xE2\xE3\xCF\xD3");
-    FWriter.WriteLineFeed();
-
-    const TPDFBase* root = trailer.TryGetObject("Root");
-    const TPDFBase* info = trailer.TryGetObject("Info");
-    const int32_t rootNumber = Renumber(root);
-    int32_t infoNumber = 0;
-    if (info && info->ObjectType() == otIndirectReference && FRepo.GetDictionary(info->Number()))
-      infoNumber = Renumber(info);
-    while (!FQueue.empty()) {
-      const int32_t old = FQueue.front();
-      FQueue.pop_front();
-      WriteObject(old);
-    }
-    if (infoNumber == 0) {
-      // No document information yet: one with the modification date.
-      auto d = New<TPDFDictionary>();
-      d->AddDate("ModDate", now);
-      infoNumber = Next();
-      WriteNew(infoNumber, *d);
-    }
-    int32_t encryptNumber = 0;
-    if (encrypt) {
-      encryptNumber = Next();
-      WriteNew(encryptNumber, *encrypt);
-    }
-    const int64_t xref = FWriter.Position();
-    CheckOffset(xref);
-    FWriter.WriteBytes("xref");
-    FWriter.WriteLineFeed();
-    FWriter.WriteBytes(("0 " + std::to_string(FOffsets.size() + 1)).c_str());
-    FWriter.WriteLineFeed();
-    FWriter.WriteBytes("0000000000 65535 f\r\n");
-    char entry[24];
-    for (int32_t n = 1; n <= static_cast<int32_t>(FOffsets.size()); ++n) {
-      std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", static_cast<long long>(FOffsets.at(n)));
-      FWriter.WriteBytes(entry);
-    }
-    TPDFDictionary t;
-    t.Add("Size", static_cast<int64_t>(FOffsets.size() + 1));
-    t.AddReference("Root", rootNumber);
-    t.AddReference("Info", infoNumber);
-    if (encryptNumber) t.AddReference("Encrypt", encryptNumber);
-    auto ids = New<TPDFArray>();
-    ids->Add(PBase(new TPDFBytes(id0, true)));
-    ids->Add(PBase(new TPDFBytes(id1, true)));
-    t.Add("ID", PBase(ids));
-    FWriter.WriteBytes("trailer");
-    FWriter.WriteLineFeed();
-    t.Write(FWriter);
-    FWriter.WriteLineFeed();
-    FWriter.WriteBytes("startxref");
-    FWriter.WriteLineFeed();
-    FWriter.WriteInteger(xref);
-    FWriter.WriteLineFeed();
-    FWriter.WriteBytes("%%EOF");
-    FWriter.WriteLineFeed();
-    return FWriter.TakeData();
-  }
-
-  void SetModDate(const TPDFDateTime& now) { FNow = now; }
-
- private:
-  int32_t Next() {
-    const int32_t n = static_cast<int32_t>(FOffsets.size()) + 1;
-    FOffsets.emplace(n, 0);
-    return n;
-  }
-
-  static void CheckOffset(int64_t offset) {
-    if (offset > std::numeric_limits<int32_t>::max())
-      throw EPDFException("A titkosított PDF dokumentum nagyobb lenne 2 GiB-nál, ezt nem lehet kiírni.");
-  }
-
-  // The new number of an old object, queued for writing when first met; 0 when it does not exist.
-  int32_t Renumber(const TPDFBase* reference) {
-    if (!reference || reference->ObjectType() != otIndirectReference) return 0;
-    const int32_t old = reference->Number();
-    if (old == FSkip) return 0;
-    auto it = FNumbers.find(old);
-    if (it != FNumbers.end()) return it->second;
-    TPDFBase* object = FRepo.GetObject(old);
-    if (!object || IsStructureStream(object)) {
-      FNumbers.emplace(old, 0);
-      return 0;
-    }
-    const int32_t n = Next();
-    FNumbers.emplace(old, n);
-    FQueue.push_back(old);
-    return n;
-  }
-
-  static bool IsStructureStream(TPDFBase* object) {
-    if (object->ObjectType() != otStream) return false;
-    const std::string type = static_cast<TPDFStream*>(object)->Dictionary()->GetName("Type");
-    return type == "XRef" || type == "ObjStm";
-  }
-
-  // A copy of the value with its references renumbered (a reference to nothing becomes null, as
-  // ISO 32000 reads it).
-  PBase Copy(const TPDFBase* value) {
-    switch (value->ObjectType()) {
-      case otIndirectReference: {
-        const int32_t n = Renumber(value);
-        return n ? PBase(new TPDFReference(n, 0)) : PBase(new TPDFNull());
-      }
-      case otArray: {
-        auto a = New<TPDFArray>();
-        for (const auto& e : static_cast<const TPDFArray*>(value)->ElementList()) a->Add(Copy(e.get()));
-        return PBase(a);
-      }
-      case otDictionary: {
-        auto d = New<TPDFDictionary>();
-        for (const auto& [key, v] : static_cast<const TPDFDictionary*>(value)->Entries()) d->Add(key, Copy(v.get()));
-        return PBase(d);
-      }
-      default:
-        return PBase(const_cast<TPDFBase*>(value));
-    }
-  }
-
-  void WriteObject(int32_t old) {
-    TPDFBase* object = FRepo.GetObject(old);
-    const int32_t n = FNumbers.at(old);
-    if (object->ObjectType() == otStream) {
-      auto* stream = static_cast<TPDFStream*>(object);
-      // The data as stored once the old encryption is taken off; it must still decode, so that no
-      // page content is carried over broken without anyone noticing.
-      TBytes data = stream->DecryptedData();
-      if (CanDecode(*stream->Dictionary())) {
-        try {
-          DecodeStreamData(*stream->Dictionary(), data);
-        } catch (const EPDFException& e) {
-          throw EPDFException("A PDF dokumentum " + std::to_string(old) + ". objektumának adatfolyama nem olvasható: " +
-                              e.what());
-        }
-      }
-      // The length is written anew, so an indirect /Length object of the input is not carried over.
-      auto d = New<TPDFDictionary>();
-      for (const auto& [key, v] : stream->Dictionary()->Entries())
-        if (key != "Length") d->Add(key, Copy(v.get()));
-      if (FEncryption) data = FEncryption->EncryptStream(data, n);
-      d->Add("Length", static_cast<int64_t>(data.size()));
-      Begin(n);
-      d->Write(FWriter);
-      FWriter.WriteLineFeed();
-      FWriter.WriteBytes("stream");
-      FWriter.WriteLineFeed();
-      FWriter.WriteBytes(data);
-      FWriter.WriteLineFeed();
-      FWriter.WriteBytes("endstream");
-      FWriter.EndWriteObject();
-      return;
-    }
-    PBase copy = Copy(object);
-    if (FNow.Year && copy->ObjectType() == otDictionary && FRepo.Trailer()->TryGetObject("Info") &&
-        FRepo.Trailer()->TryGetObject("Info")->Number() == old)
-      static_cast<TPDFDictionary*>(copy.get())->AddDate("ModDate", FNow);
-    Begin(n);
-    copy->Write(FWriter);
-    FWriter.EndWriteObject();
-  }
-
-  void Begin(int32_t n) {
-    CheckOffset(FWriter.Position());
-    FOffsets[n] = FWriter.Position();
-    FWriter.BeginWriteObject(n);
-  }
-
-  // An object of our own (the encryption dictionary's strings stay as they are: they are raw bytes).
-  void WriteNew(int32_t n, const TPDFDictionary& d) {
-    Begin(n);
-    d.Write(FWriter);
-    FWriter.EndWriteObject();
-  }
-
-  TPDFDocumentRepository& FRepo;
-  TPDFWriter FWriter;
-  IEncryptionInfo* FEncryption;
-  int32_t FSkip;
-  std::unordered_map<int32_t, int32_t> FNumbers;
-  std::map<int32_t, int64_t> FOffsets;
-  std::deque<int32_t> FQueue;
-  TPDFDateTime FNow;
-};
 
 TPDFDocumentID DocumentID(TPDFDocumentRepository& repo) {
   TPDFDocumentID id;
-  if (TPDFArray* a = repo.Trailer()->GetArray("ID"); a && a->Count() == 2) {
+  if (TPDFArray* a = repo.Trailer()->GetArray("ID"); a && a->Count() >= 2) {
     id[0] = ToText(repo.ResolveReference(a->GetElement(0)));
     id[1] = ToText(repo.ResolveReference(a->GetElement(1)));
   }
@@ -349,9 +154,30 @@ struct TOwnedHandlerInfo : IEncryptionInfo {
   bool GetEncryptMetadata() override { return Info->GetEncryptMetadata(); }
 };
 
+// The handler of one save with the dictionary it writes.
+class TOwnedWriterEncryption final : public TPDFWriterEncryption {
+ public:
+  explicit TOwnedWriterEncryption(std::unique_ptr<THandler> handler) : FHandler(std::move(handler)), FInfo(*FHandler) {}
+  TBytes Decrypt(const TBytes& d, int32_t n, int32_t g) override { return FInfo.Decrypt(d, n, g); }
+  TBytes Encrypt(const TBytes& d, int32_t n) override { return FInfo.Encrypt(d, n); }
+  TBytes DecryptStream(const TBytes& d, int32_t n, int32_t g) override { return FInfo.DecryptStream(d, n, g); }
+  TBytes EncryptStream(const TBytes& d, int32_t n) override { return FInfo.EncryptStream(d, n); }
+  bool GetEncryptMetadata() override { return FInfo.GetEncryptMetadata(); }
+  PDictionary EncryptDictionary() const override {
+    TPDFEncryptDictionary written;
+    FHandler->Write(written);
+    return WriteEncryptDictionary(written);
+  }
+
+ private:
+  std::unique_ptr<THandler> FHandler;
+  THandlerInfo FInfo;
+};
+
 }  // namespace
 
-std::shared_ptr<IEncryptionInfo> OpenDocumentEncryption(TPDFDocumentRepository& repo, const std::string& password) {
+std::shared_ptr<IEncryptionInfo> OpenDocumentEncryption(TPDFDocumentRepository& repo,
+                                                        const std::function<bool(std::string&)>& ask, int limit) {
   TPDFDictionary& trailer = *repo.Trailer();
   const TPDFBase* e = trailer.TryGetObject("Encrypt");
   if (!e) return {};
@@ -365,95 +191,314 @@ std::shared_ptr<IEncryptionInfo> OpenDocumentEncryption(TPDFDocumentRepository& 
   } catch (const ESecurityHandlerError& x) {
     throw EEncryptionException(x.what());
   }
-  bool asked = false;
-  const bool open = owned->Handler->CheckPassword(password.empty() ? -1 : 1, [&](TPDFCustomEncryptionAlgorithm&, std::string& p) {
-    if (asked) return false;
-    asked = true;
-    p = password;
-    return true;
-  });
-  if (!open) throw EEncryptionException(AlreadyEncryptedText);
+  TGetPasswordEvent event;
+  if (ask) event = [&](TPDFCustomEncryptionAlgorithm&, std::string& p) { return ask(p); };
+  if (!owned->Handler->CheckPassword(std::max(limit, 1), event)) throw EEncryptionException(WrongPasswordText);
   owned->Info = std::make_unique<THandlerInfo>(*owned->Handler);
   repo.SetEncryption(owned.get(), e->ObjectType() == otIndirectReference ? e->Number() : NoNumber);
   return owned;
 }
 
-TBytes EncryptPdf(const TBytes& input, const TPDFEncryptOptions& options, const TPDFWriteEnvironment& env) {
-  TPDFDocumentRepository repo(input);
+std::shared_ptr<IEncryptionInfo> OpenDocumentEncryption(TPDFDocumentRepository& repo, const std::string& password) {
+  bool asked = false;
   try {
-    repo.Load();
-  } catch (const EPDFAbortException&) {
-    RaiseFormatError();
+    return OpenDocumentEncryption(
+        repo,
+        [&](std::string& p) {
+          if (asked || password.empty()) return false;
+          asked = true;
+          p = password;
+          return true;
+        },
+        1);
+  } catch (const EEncryptionException& x) {
+    if (std::string(x.what()) == WrongPasswordText) throw EEncryptionException(AlreadyEncryptedText);
+    throw;
   }
-  TPDFDictionary& trailer = *repo.Trailer();
+}
 
-  TPDFDocumentID oldId = DocumentID(repo);
-  // An encrypted input is opened with the empty password or refused; it is never asked for one.
-  const std::shared_ptr<IEncryptionInfo> reading = OpenDocumentEncryption(repo, std::string());
-  const TPDFBase* e = trailer.TryGetObject("Encrypt");
-  const int32_t encryptNumber = e && e->ObjectType() == otIndirectReference ? e->Number() : NoNumber;
-
-  if (repo.Pages().empty()) throw EPDFException(NoPagesText);
-  if (const TPDFDictionary* root = trailer.GetDictionary("Root"))
-    if (const TPDFDictionary* form = root->GetDictionary("AcroForm"))
-      if (form->GetInteger("SigFlags", 0) & 1) throw EPDFException(SignatureText);
-
-  // A new document gets a new identifier; an existing one keeps its permanent first half.
-  unsigned char random[32];
-  env.Random(random, sizeof random);
-  TBytes id0 = oldId[0].empty() ? TBytes(reinterpret_cast<char*>(random), 16) : oldId[0];
-  TBytes id1(reinterpret_cast<char*>(random) + 16, 16);
-
-  const TEncryptionAlgorithmType type = AlgorithmOf(options.Algorithm);
-  std::unique_ptr<THandler> writing;
+std::unique_ptr<TPDFWriterEncryption> TPDFDocument::CreateEncryptionInfo(const std::array<TBytes, 2>& id) const {
+  if (!FSecurityOptions.FEnabled) return {};
+  const TPDFSecurityOptions& o = FSecurityOptions;
   try {
-    writing = TEncryptionAlgorithms::Create(
-        {id0, id1}, type, Utf16ToUtf8(options.UserPassword),
-        Utf16ToUtf8(options.OwnerPassword.empty() ? options.UserPassword : options.OwnerPassword),
-        TPDFDocumentPermissions(options.Permissions), env.Random);
+    return std::make_unique<TOwnedWriterEncryption>(TEncryptionAlgorithms::Create(
+        {id[0], id[1]}, AlgorithmOf(o.FAlgorithm), Utf16ToUtf8(o.FUserPassword),
+        // An empty owner password is the user password, as the standard reads it.
+        Utf16ToUtf8(o.FOwnerPassword.empty() ? o.FUserPassword : o.FOwnerPassword),
+        TPDFDocumentPermissions(o.FPermissions), FEnvironment.Random));
   } catch (const ESecurityHandlerError& x) {
     throw EEncryptionException(x.what());
   }
-  TPDFEncryptDictionary written;
-  writing->Write(written);
-  THandlerInfo writingInfo(*writing);
-
-  TDocumentWriter writer(repo, &writingInfo, encryptNumber);
-  writer.SetModDate(LocalDateTime(env.Now()));
-  return writer.Write(VersionFor(type, repo.Version()), trailer, WriteEncryptDictionary(written), id0, id1,
-                      LocalDateTime(env.Now()));
 }
 
-TBytes EncryptPdf(const TBytes& input, const TPDFEncryptOptions& options) {
-  TPDFWriteEnvironment env;
-  env.Now = [] { return std::time(nullptr); };
-  const TRandomBytesProvider random = SystemRandomBytes();
-  env.Random = [random](unsigned char* b, size_t n) { random(b, n); };
-  return EncryptPdf(input, options, env);
+namespace {
+// The algorithm and permissions an encrypted input was opened with.
+void ReadSecurityOptions(IEncryptionInfo* reading, TPDFSecurityOptions& options) {
+  auto* owned = dynamic_cast<TOwnedHandlerInfo*>(reading);
+  if (!owned || !owned->Handler) return;
+  options.FEnabled = true;
+  options.FAlgorithm = static_cast<uint8_t>(owned->Handler->GetType());
+  options.FPermissions = owned->Handler->Permissions().Bits();
+}
+}  // namespace
+
+TPDFVersion TPDFDocument::WriteVersion() const {
+  const TPDFVersion input = FInformation->Version();
+  return FSecurityOptions.FEnabled ? VersionFor(AlgorithmOf(FSecurityOptions.FAlgorithm), input) : input;
 }
 
 #else
 
-std::shared_ptr<IEncryptionInfo> OpenDocumentEncryption(TPDFDocumentRepository& repo, const std::string&) {
+std::shared_ptr<IEncryptionInfo> OpenDocumentEncryption(TPDFDocumentRepository& repo,
+                                                        const std::function<bool(std::string&)>&, int) {
   if (repo.Trailer()->TryGetObject("Encrypt")) throw EEncryptionException(AlreadyEncryptedText);
   return {};
 }
 
-TBytes EncryptPdf(const TBytes& input, const TPDFEncryptOptions&, const TPDFWriteEnvironment&) {
-  // Without the security handler a readable file is still told apart from an unreadable one.
-  TPDFDocumentRepository repo(input);
+std::shared_ptr<IEncryptionInfo> OpenDocumentEncryption(TPDFDocumentRepository& repo, const std::string&) {
+  return OpenDocumentEncryption(repo, {}, 1);
+}
+
+std::unique_ptr<TPDFWriterEncryption> TPDFDocument::CreateEncryptionInfo(const std::array<TBytes, 2>&) const {
+  if (!FSecurityOptions.FEnabled) return {};
+  throw EEncryptionException("A PDF titkosítás ebben a változatban nem érhető el.");
+}
+
+TPDFVersion TPDFDocument::WriteVersion() const { return FInformation->Version(); }
+
+namespace {
+void ReadSecurityOptions(IEncryptionInfo*, TPDFSecurityOptions&) {}
+}  // namespace
+
+#endif
+
+// ---- document ----
+
+TPDFDocument::TPDFDocument(TPDFWriteEnvironment environment) : FPages(*this), FEnvironment(std::move(environment)) {
+  if (!FEnvironment.Now) FEnvironment.Now = [] { return std::time(nullptr); };
+#if LOCKWEN_HAVE_CRYPTO
+  if (!FEnvironment.Random) {
+    const TRandomBytesProvider random = SystemRandomBytes();
+    FEnvironment.Random = [random](unsigned char* b, size_t n) { random(b, n); };
+  }
+#endif
+  Create(TBytes());
+}
+
+TPDFDocument::~TPDFDocument() {
+  if (FObjects) FObjects->Clear();
+}
+
+void TPDFDocument::Create(const TBytes& data) {
+  if (FObjects) FObjects->Clear();
+  FCatalog = {};
+  FInformation = {};
+  FReading.reset();
+  FRepository = std::make_unique<TPDFDocumentRepository>(data);
+  FObjects = New<TPDFDocumentRepositoryParent>(FRepository.get());
+  FObjects->OnChanged = [this](const TPDFDocumentChanges& c) { Changed(c); };
+  FCatalog = New<TPDFCatalog>(FObjects.get());
+  FInformation = New<TPDFDocumentInformation>(FObjects.get());
+}
+
+void TPDFDocument::Clear() {
+  FID = {};
+  FEncryptionDictionaryNumber = NoNumber;
+  FRootObjectNumber = FInfoObjectNumber = NoNumber;
+  Create(TBytes());
+  FSecurityOptions.Reset();
+  FChanges.clear();
+}
+
+void TPDFDocument::Changed(const TPDFDocumentChanges& changes) {
+  FChanges.insert(changes.begin(), changes.end());
+  if (FLockCount > 0) return;
+  if (FChanges.count(TPDFDocumentChange::dcModified)) FModified = true;
+  FChanges.clear();
+}
+
+void TPDFDocument::EndUpdate() {
+  if (FLockCount > 0) --FLockCount;
+  if (FLockCount == 0 && !FChanges.empty()) Changed({});
+}
+
+void TPDFDocument::LoadFromFile(const std::string& fileName) { LoadFromBuffer(ReadWholeFile(fileName), fileName); }
+
+void TPDFDocument::LoadFromBuffer(const TBytes& data, const std::string& fileName) {
+  Clear();
+  Create(data);
   try {
-    repo.Load();
+    Read();
+  } catch (...) {
+    Clear();
+    throw;
+  }
+  FInformation->FileName = fileName;
+  FInformation->FileSize = static_cast<int64_t>(data.size());
+  FChanges.clear();
+  FModified = false;
+}
+
+void TPDFDocument::Read() {
+  // The repository reads the cross-reference chain and, when it cannot, scans the whole buffer.
+  try {
+    FRepository->Load();
   } catch (const EPDFAbortException&) {
     RaiseFormatError();
   }
-  throw EEncryptionException("A PDF titkosítás ebben a változatban nem érhető el.");
+  TPDFDictionary& trailer = *FRepository->Trailer();
+  if (const TPDFBase* root = trailer.TryGetObject("Root"); root && root->ObjectType() == otIndirectReference)
+    FRootObjectNumber = root->Number();
+  if (const TPDFBase* info = trailer.TryGetObject("Info"); info && info->ObjectType() == otIndirectReference &&
+                                                            FRepository->GetDictionary(info->Number()))
+    FInfoObjectNumber = info->Number();
+  if (TPDFArray* a = trailer.GetArray("ID"); a && a->Count() >= 2) {
+    FID[0] = ToText(FRepository->ResolveReference(a->GetElement(0)));
+    FID[1] = ToText(FRepository->ResolveReference(a->GetElement(1)));
+  }
+  if (const TPDFBase* e = trailer.TryGetObject("Encrypt"); e && e->ObjectType() == otIndirectReference)
+    FEncryptionDictionaryNumber = e->Number();
+
+  // Open: the empty password first; the encryption dictionary itself is never written back.
+  FReading = OpenDocumentEncryption(*FRepository, OnGetPassword, FPasswordAttemptsLimit);
+  FObjects->SetSkipNumber(FEncryptionDictionaryNumber);
+
+  TPDFDictionary* root = trailer.GetDictionary("Root");
+  if (!root) RaiseFormatError();
+  try {
+    FObjects->Register(root->Number(), FCatalog.get());
+    FCatalog->Read(root);
+    // A direct information dictionary in the trailer is read as well as a referenced one.
+    TPDFDictionary* info = IsValidNumber(FInfoObjectNumber) ? FRepository->GetDictionary(FInfoObjectNumber)
+                                                            : trailer.GetDictionary("Info");
+    if (info) {
+      FInformation->Read(info);
+      FObjects->Register(FInfoObjectNumber, FInformation.get());
+    }
+  } catch (const EPDFAbortException&) {
+    RaiseFormatError();
+  }
+  FInformation->SetVersion(FRepository->Version());
+  FSecurityOptions.Reset();
+  ReadSecurityOptions(FReading.get(), FSecurityOptions);
+}
+
+TPDFDateTime TPDFDocument::Now() const { return LocalDateTime(FEnvironment.Now()); }
+
+std::array<TBytes, 2> TPDFDocument::NewWriteID() {
+  unsigned char random[32] = {};
+  if (FEnvironment.Random) FEnvironment.Random(random, sizeof random);
+  // A document without an identifier gets a permanent one; every save gets a new second half.
+  if (FID[0].empty()) FID[0] = TBytes(reinterpret_cast<char*>(random), 16);
+  return {FID[0], TBytes(reinterpret_cast<char*>(random) + 16, 16)};
+}
+
+void TPDFDocument::SaveToStream(TBytes& output, bool allowSignatureRemoval, bool resetModified) {
+  if (PageCount() == 0) throw EPDFException(NoPagesText);
+  if (!allowSignatureRemoval && FCatalog->IsSigned()) throw EPDFException(SignatureText);
+  FInformation->SetModificationDate(Now());
+  FCatalog->Metadata().Update(*FInformation);
+  TPDFDocumentWriter writer(*this, OnSaveProgress);
+  output += writer.Write(true);
+  if (resetModified) FModified = false;
+}
+
+void TPDFDocument::SaveToFile(const std::string& fileName, bool allowSignatureRemoval, bool resetModified) {
+  // Everything is built in memory first: a refusal or a failure leaves an existing file as it was,
+  // also when it is the file the document was loaded from.
+  TBytes bytes;
+  SaveToStream(bytes, allowSignatureRemoval, resetModified);
+  WriteFileReplacing(fileName, bytes);
+}
+
+void TPDFDocument::Append(TPDFDocument& other) {
+  BeginUpdate();
+  try {
+    std::vector<int> all(other.PageCount());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    TPDFCloningContext(*this, other).Clone(all, true, static_cast<int>(PageCount()));
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TPDFDocument::AppendFile(const std::string& fileName) {
+  if (PageCount() == 0) {
+    LoadFromFile(fileName);
+    return;
+  }
+  TPDFDocument other(FEnvironment);
+  other.OnGetPassword = OnGetPassword;
+  other.LoadFromFile(fileName);
+  Append(other);
+}
+
+void TPDFDocument::AppendStream(const TBytes& data) {
+  if (PageCount() == 0) {
+    LoadFromStream(data);
+    return;
+  }
+  TPDFDocument other(FEnvironment);
+  other.OnGetPassword = OnGetPassword;
+  other.LoadFromStream(data);
+  Append(other);
+}
+
+// ---- pages ----
+
+int TPDFPages::Count() const { return static_cast<int>(FDocument.PageCount()); }
+
+void TPDFPages::Insert(int index, TPDFDocument& source) {
+  std::vector<int> all(source.PageCount());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  Insert(index, source, all);
+}
+
+void TPDFPages::Insert(int index, TPDFDocument& source, const std::vector<int>& sourceIndexes) {
+  if (source.PageCount() == 0) return;
+  FDocument.BeginUpdate();
+  try {
+    TPDFCloningContext(FDocument, source).Clone(sourceIndexes, false, std::max(index, 0));
+  } catch (...) {
+    FDocument.EndUpdate();
+    throw;
+  }
+  FDocument.EndUpdate();
+}
+
+void TPDFPages::Delete(int index) {
+  if (index >= 0 && index < Count()) FDocument.Catalog().Pages().Delete(static_cast<size_t>(index));
+}
+
+void TPDFPages::Move(int currentIndex, int newIndex) { FDocument.Catalog().Pages().Move(currentIndex, newIndex); }
+
+void TPDFPages::Move(const std::vector<int>& currentIndexes, int newIndex) {
+  FDocument.Catalog().Pages().Move(currentIndexes, newIndex);
+}
+
+// ---- the encryption road ----
+
+TBytes EncryptPdf(const TBytes& input, const TPDFEncryptOptions& options, const TPDFWriteEnvironment& env) {
+  TPDFDocument document(env);
+  // An encrypted input is opened with the empty password or refused; it is never asked for one.
+  document.OnGetPassword = [](std::string&) -> bool { throw EEncryptionException(AlreadyEncryptedText); };
+  document.LoadFromStream(input);
+  document.OnGetPassword = nullptr;
+  TPDFSecurityOptions& security = document.SecurityOptions();
+  security.FUserPassword = options.UserPassword;
+  security.FOwnerPassword = options.OwnerPassword.empty() ? options.UserPassword : options.OwnerPassword;
+  security.FAlgorithm = options.Algorithm;
+  security.FPermissions = options.Permissions;
+  security.FEnabled = true;
+  TBytes output;
+  document.SaveToStream(output, false, true);
+  return output;
 }
 
 TBytes EncryptPdf(const TBytes& input, const TPDFEncryptOptions& options) {
   return EncryptPdf(input, options, TPDFWriteEnvironment{});
 }
-
-#endif
 
 }  // namespace lockwen::pdf
