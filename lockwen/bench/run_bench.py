@@ -5,10 +5,12 @@ the peak memory (maximum resident set) of both, and lockwen's share of qpdf's; t
 loop of payslip encryptions. Every output of lockwen is checked with qpdf: it must open with the user
 password, pass --check and keep the page count.
 
-  run_bench.py [--bin BUILD/bin] [--inputs FOLDER] [--loop N] [--max-ratio R] [--markdown]
+  run_bench.py [--bin BUILD/bin] [--inputs FOLDER] [--loop N] [--max-ratio R] [--max-memory-ratio M]
+               [--markdown]
 
---max-ratio makes it fail when lockwen needs more than R times qpdf's time or memory on an input (the
-labelled CTest run uses a generous bound, so a busy machine does not make it fail).
+--max-ratio and --max-memory-ratio make it fail when lockwen needs more than R times qpdf's time, or
+M times its memory, on an input (the labelled CTest run bounds the time generously, so a busy machine
+does not make it fail).
 """
 import argparse
 import os
@@ -51,6 +53,7 @@ def main():
     parser.add_argument("--inputs", help="a folder that holds the inputs already (else they are made)")
     parser.add_argument("--loop", type=int, default=500)
     parser.add_argument("--max-ratio", type=float, default=0)
+    parser.add_argument("--max-memory-ratio", type=float, default=0)
     parser.add_argument("--markdown", action="store_true")
     args = parser.parse_args()
     tool = os.path.join(args.bin, "lockwen-encrypt")
@@ -83,8 +86,11 @@ def main():
             if qrc not in (0, 3):
                 failures.append("%s: qpdf failed (exit %d)" % (name, qrc))
             rows.append((name, os.path.getsize(source), lt, qt, lm, qm))
-            if args.max_ratio and (lt > args.max_ratio * qt or lm > args.max_ratio * qm):
-                failures.append("%s: more than %.1f times qpdf's time or memory" % (name, args.max_ratio))
+            # GNU time counts in hundredths: below that both count as equal.
+            if args.max_ratio and lt > args.max_ratio * max(qt, 0.01):
+                failures.append("%s: more than %.1f times qpdf's time" % (name, args.max_ratio))
+            if args.max_memory_ratio and lm > args.max_memory_ratio * qm:
+                failures.append("%s: more than %.1f times qpdf's memory" % (name, args.max_memory_ratio))
 
         result = subprocess.run([loop, library, os.path.join(inputs, "payslip.pdf"), str(args.loop)],
                                 capture_output=True, text=True)
@@ -104,13 +110,13 @@ def main():
             print("|---|---:|---:|---:|---:|---:|---:|---:|")
             for name, size, lt, qt, lm, qm in rows:
                 print("| %s | %.1f MB | %.3f | %.3f | %.2f | %.1f | %.1f | %.2f |" %
-                      (name, size / 1e6, lt, qt, lt / qt, lm / 1024, qm / 1024, lm / qm))
+                      (name, size / 1e6, lt, qt, lt / max(qt, 0.01), lm / 1024, qm / 1024, lm / qm))
         else:
             print("%-20s %10s %10s %10s %7s %10s %10s %7s" %
                   ("input", "bytes", "lockwen s", "qpdf s", "ratio", "lockwen MB", "qpdf MB", "ratio"))
             for name, size, lt, qt, lm, qm in rows:
                 print("%-20s %10d %10.3f %10.3f %7.2f %10.1f %10.1f %7.2f" %
-                      (name, size, lt, qt, lt / qt, lm / 1024, qm / 1024, lm / qm))
+                      (name, size, lt, qt, lt / max(qt, 0.01), lm / 1024, qm / 1024, lm / qm))
         print("in-process payslip loop: %s" % loop_line)
         print("qpdf, one process per payslip: %.3f ms per call (%d calls)" % (qpdf_per_call, qpdf_calls))
         for f in failures:

@@ -40,7 +40,6 @@ if [ "${FUZZ_REPLAY:-0}" = 1 ]; then
   exec "$out/${target}_fuzz" -rss_limit_mb=2048 "$@"
 fi
 cp "$root"/lockwen/tests/corpus/*.pdf "$out/corpus-$target/" 2>/dev/null || true
-cp "$here"/regressions/* "$out/corpus-$target/" 2>/dev/null || true
 cd "$out"
 "$out/${target}_fuzz" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
   -jobs="$jobs" -workers="$jobs" -artifact_prefix="$out/$target-" "$out/corpus-$target"

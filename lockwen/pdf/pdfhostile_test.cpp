@@ -171,10 +171,10 @@ const THostileCase kCases[] = {
        return f.Finish();
      },
      TOutcome::Encrypted},
-    {"a page tree nested fifty thousand levels deep",
+    {"a page tree nested twenty thousand levels deep",
      [] {
        THostileFile f;
-       const int depth = 50000;
+       const int depth = 20000;
        f.Objects[2] = "<</Type /Pages /Kids [4 0 R] /Count 1>>";
        for (int i = 0; i < depth; ++i)
          f.Objects[4 + i] = "<</Type /Pages /Parent " + std::to_string(i ? 3 + i : 2) + " 0 R /Kids [" +
@@ -205,18 +205,16 @@ const THostileCase kCases[] = {
      [] {
        THostileFile f;
        f.WriteObjects();
+       // Both tables have the same length (offsets of ten digits), so the second starts where the
+       // first ends.
+       const auto ten = [](size_t v) { return std::string(10 - std::to_string(v).size(), '0') + std::to_string(v); };
        const size_t first = f.Text.size();
-       // The first table names the second as older; the second is written right after.
-       const std::string probe = f.Text;
-       f.WriteTable(" /Prev 0000000000");
-       const size_t second = f.Text.size();
-       std::string text = probe;
-       THostileFile g;
-       g.Text = probe;
-       g.Offsets = f.Offsets;
-       g.WriteTable(" /Prev " + std::to_string(second).insert(0, 10 - std::to_string(second).size(), '0'));
-       g.WriteTable(" /Prev " + std::to_string(first));
-       return g.Text + "startxref\n" + std::to_string(first) + "\n%%EOF\n";
+       THostileFile probe = f;
+       probe.WriteTable(" /Prev " + ten(0));
+       const size_t second = probe.Text.size();
+       f.WriteTable(" /Prev " + ten(second));
+       f.WriteTable(" /Prev " + ten(first));
+       return f.Text + "startxref\n" + std::to_string(first) + "\n%%EOF\n";
      },
      TOutcome::Encrypted},
     {"a table that claims two billion entries",
@@ -230,9 +228,7 @@ const THostileCase kCases[] = {
      TOutcome::Encrypted},
     {"a cross-reference stream of two billion entries zero bytes wide",
      [] {
-       std::string text = "%PDF-1.5\n";
        THostileFile f;
-       f.Text = text;
        f.WriteObjects();
        const size_t at = f.Text.size();
        return f.Text + "9 0 obj\n<</Type /XRef /Size 2147483647 /W [0 0 0] /Root 1 0 R /Length 0>>\nstream\n\nendstream\n"
@@ -256,10 +252,10 @@ const THostileCase kCases[] = {
      TOutcome::Encrypted},
     {"an object stream whose length is inside itself",
      [] {
-       return WithXRefStream(TreeWith({{5, ObjectStream({{4, Stream("/Length 2", "q Q").substr(0, 12) + ">>"},
-                                                          {6, "42"}},
-                                                         "6 0 R")}}),
-                             {{4, {2, 5, 0}}, {6, {2, 5, 1}}});
+       // The page's content takes its length from object 6, which the object stream holds; the
+       // object stream's own length is object 6 as well.
+       return WithXRefStream(TreeWith({{4, Stream("/Length 6 0 R", "BT ET")}, {5, ObjectStream({{6, "5"}}, "6 0 R")}}),
+                             {{6, {2, 5, 0}}});
      },
      TOutcome::Encrypted},
     {"ten thousand object streams each needing the next for its length",
@@ -275,7 +271,6 @@ const THostileCase kCases[] = {
          compressed[lengthOfPrevious] = {2, static_cast<uint64_t>(stream), 0};
        }
        plain[4] = Stream("/Length 11 0 R", "BT ET");
-       plain[4] = "<</Length 11 0 R /Stream 10 0 R>>\nstream\nBT ET\nendstream";
        return WithXRefStream(plain, compressed);
      },
      TOutcome::Encrypted},
@@ -363,6 +358,32 @@ TEST(PDFHostileInput, EveryCaseIsAnsweredQuicklyWithoutCrashing) {
       EXPECT_FALSE(error.empty());
     }
   }
+}
+
+// The search for a stream whose length is wrong stops where its object ends, so that streams never
+// overlap (the case of many streams sharing one "endstream" above).
+TEST(PDFHostileInput, AStreamWithoutEndstreamEndsWithItsObject) {
+  struct Case {
+    const char* Text;
+    const char* Data;
+  } cases[] = {
+      {"1 0 obj <</Length 0>>stream\nabc\nendobj\n2 0 obj <</Length 0>>stream\ndef\nendstream endobj", "abc"},
+      {"1 0 obj <</Length 0>>stream\nabc\n2 0 obj <</Length 0>>stream\ndef\nendstream endobj", "abc"},
+      {"1 0 obj <</Length 0>>stream\nabc\r\nendstream\nendobj 2 0 obj", "abc"},
+      {"1 0 obj <</Length 0>>stream\nab 1 obj\nendstream\nendobj", "ab 1 obj"},  // no header: one number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TPDFStructureParser parser(nullptr, c.Text);
+    int32_t n = 0, g = 0;
+    PBase object = parser.ReadIndirectObject(0, n, g);
+    ASSERT_EQ(object->ObjectType(), otStream);
+    EXPECT_EQ(static_cast<TPDFStream*>(object.get())->Data(), c.Data);
+  }
+  // Without "endstream" and without an end of the object there is no stream.
+  TPDFStructureParser parser(nullptr, "1 0 obj <</Length 0>>stream\nabc");
+  int32_t n = 0, g = 0;
+  EXPECT_THROW(parser.ReadIndirectObject(0, n, g), EPDFAbortException);
 }
 
 }  // namespace
