@@ -114,6 +114,10 @@ std::string ReadWholeFile(const std::string& fileName) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error(FileText("Cannot open file", fileName, errno));
   std::string data;
+  // Read in place at the file's size: a large input then costs its size once, not the growth steps
+  // of a string appended to.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) data.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);

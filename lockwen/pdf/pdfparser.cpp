@@ -11,6 +11,34 @@ namespace {
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// Where the object whose stream data starts at `start` ends at the latest: its "endobj", or the
+// header ("12 0 obj") of the next object when that comes first; the end of the data without either.
+// A stream whose length is wrong is searched for only up to there, so streams never overlap: a file
+// of many streams sharing one far "endstream" would otherwise hold a copy of the rest of the file
+// for each of them.
+size_t ObjectLimit(std::string_view data, size_t start) {
+  for (size_t f = data.find("obj", start); f != std::string_view::npos; f = data.find("obj", f + 3)) {
+    if (f >= start + 3 && data.compare(f - 3, 3, "end") == 0) return f - 3;
+    size_t p = f;
+    const auto white = [&](size_t at) { return TPDFBaseParser::IsWhiteSpace(static_cast<unsigned char>(data[at])); };
+    const auto digit = [&](size_t at) { return IsDigit(static_cast<unsigned char>(data[at])); };
+    size_t mark = p;
+    while (p > start && white(p - 1)) --p;
+    if (p == mark) continue;
+    mark = p;
+    while (p > start && digit(p - 1)) --p;
+    if (p == mark) continue;
+    mark = p;
+    while (p > start && white(p - 1)) --p;
+    if (p == mark) continue;
+    mark = p;
+    while (p > start && digit(p - 1)) --p;
+    if (p == mark) continue;
+    return p;
+  }
+  return data.size();
+}
+
 // Counts the nesting of arrays and dictionaries so that hostile input cannot exhaust the stack.
 struct TNestingGuard {
   int& depth;
@@ -374,13 +402,15 @@ PBase TPDFStructureParser::AfterDictionary(PDictionary dictionary) {
     if (SkipSpaces() && ReadKeyword("endstream")) found = true;
   }
   if (!found) {
-    const size_t end = FData.find("endstream", start);
-    if (end == std::string_view::npos) RaiseAbort();
-    size_t stop = end;
+    const size_t limit = ObjectLimit(FData, start);
+    const size_t end = FData.substr(0, limit).find("endstream", start);
+    if (end == std::string_view::npos && limit == FData.size()) RaiseAbort();
+    // Without "endstream" the data runs to the end of the object's body.
+    size_t stop = end == std::string_view::npos ? limit : end;
     if (stop > start && FData[stop - 1] == '\n') --stop;
     if (stop > start && FData[stop - 1] == '\r') --stop;
     data.assign(FData.substr(start, stop - start));
-    FPosition = end + 9;
+    FPosition = end == std::string_view::npos ? limit : end + 9;
   }
   auto stream = New<TPDFStream>(std::move(data), dictionary, FEncryption);
   return PBase(stream);

@@ -13,6 +13,7 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // A cross-reference section may sit up to this far from its written offset.
 constexpr size_t XRefWindow = 60;
+constexpr size_t MaxLoadNesting = 32;
 
 }  // namespace
 
@@ -230,6 +231,16 @@ bool TPDFDocumentRepository::ReadXRefStream(int64_t offset, PDictionary& trailer
     ranges.emplace_back(0, size);
   }
   const TBytes data = DecodeStreamData(*d, stream->Data());
+  // Every entry takes its row of the data, so the data bounds the work: a /Size or /Index of
+  // billions over a few bytes, or rows zero bytes wide, is refused before the first entry.
+  const int64_t rowWidth = widths[0] + widths[1] + widths[2];
+  if (rowWidth == 0) RaiseFormatError();
+  int64_t rows = 0;
+  for (const auto& [first, count] : ranges) {
+    if (first < 0 || count < 0 || first + count > std::numeric_limits<int32_t>::max()) RaiseFormatError();
+    rows += count;
+    if (rows > static_cast<int64_t>(data.size() / static_cast<size_t>(rowWidth))) RaiseFormatError();
+  }
   size_t pos = 0;
   auto field = [&](int64_t width, int64_t empty) -> int64_t {
     if (width == 0) return empty;
@@ -416,7 +427,9 @@ TPDFBase* TPDFDocumentRepository::FetchObject(int32_t number) {
   const auto e = FEntries.find(number);
   if (e == FEntries.end() || e->second.Kind == TXRefEntry::Free) return nullptr;
   // An object that needs itself to be read (a /Length pointing at its own stream) is missing there.
-  if (!FLoading.insert(number).second) return nullptr;
+  // So is one at the end of a long chain of such needs (object streams whose lengths sit in the next
+  // object stream): real files nest two or three deep, and each level costs call stack.
+  if (FLoading.size() >= MaxLoadNesting || !FLoading.insert(number).second) return nullptr;
   PBase object;
   try {
     if (e->second.Kind == TXRefEntry::Compressed) {
