@@ -44,12 +44,12 @@ class TPDFTokenDescription {
 // A list that takes a reference to each object put in and releases it when the object is removed,
 // the list cleared or destroyed. Extract hands the reference over to the caller instead.
 template <class T>
-class TPDFObjectList {
+class TPDFCountedList {
  public:
-  TPDFObjectList() = default;
-  TPDFObjectList(const TPDFObjectList&) = delete;
-  TPDFObjectList& operator=(const TPDFObjectList&) = delete;
-  ~TPDFObjectList() { Clear(); }
+  TPDFCountedList() = default;
+  TPDFCountedList(const TPDFCountedList&) = delete;
+  TPDFCountedList& operator=(const TPDFCountedList&) = delete;
+  ~TPDFCountedList() { Clear(); }
 
   size_t Count() const { return FItems.size(); }
   T* operator[](size_t index) const { return FItems.at(index); }
@@ -94,10 +94,10 @@ class TPDFObjectList {
  private:
   std::vector<T*> FItems;
 };
-using TPDFReferencedObjects = TPDFObjectList<TPDFReferencedObject>;
-using TPDFBaseList = TPDFObjectList<TPDFBase>;
+using TPDFReferencedObjects = TPDFCountedList<TPDFReferencedObject>;
+using TPDFBaseList = TPDFCountedList<TPDFBase>;
 
-// A map whose values are referenced objects, held by the map as a TPDFObjectList holds its items.
+// A map whose values are referenced objects, held by the map as a TPDFCountedList holds its items.
 template <class K, class V>
 class TPDFCustomReferencedObjectDictionary {
  public:

@@ -58,7 +58,7 @@ TEST(TPDFTokenDescription, StateAndFreshCopies) {
   EXPECT_EQ(FirstMatch(shared, "EOF"), -1);
 }
 
-TEST(TPDFObjectList, HoldsOneReferencePerItem) {
+TEST(TPDFCountedList, HoldsOneReferencePerItem) {
   int alive = 0;
   auto* kept = new Counted(&alive);
   {

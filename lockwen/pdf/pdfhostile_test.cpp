@@ -183,7 +183,7 @@ const THostileCase kCases[] = {
        f.Objects.erase(3);
        return f.Finish();
      },
-     TOutcome::Encrypted},
+     TOutcome::Refused},  // deeper than any real document: refused with its own text
     {"a page tree that contains itself",
      [] {
        THostileFile f;
