@@ -242,7 +242,7 @@ class TPDFWriterDictionary : public TPDFDictionary {
   void AddNameOrReference(const std::string& key, TPDFObject* object);
   void AddReference(const std::string& key, TPDFObject* object);
   void AddReference(const std::string& key, PBase rawValue);
-  void AddReference(const std::string& key, const TBytes& bytes, bool skipIfNull);
+  void AddReference(const std::string& key, const TBytes& bytes, bool skipIfNull) override;
   using TPDFDictionary::AddReference;
   // Every entry of a raw dictionary not already present and not in the skip list, copied.
   void AddCarried(const TPDFDictionary& raw, std::initializer_list<const char*> skip);
