@@ -238,6 +238,32 @@ QString Tdm_CEG::SecretColumn(TCompanySecret secret)
     return QString();
 }
 
+// A postal code fills in its town; a pair the table does not know yet is offered for storing,
+// whichever of the two the user typed last.
+void Tdm_CEG::TownFollowsCode(db::TIBExtDataSet &ds, TIranyitoszam &irsz, const QString &codeField,
+                              const QString &townField)
+{
+    ds.fieldByName(codeField).OnChange = [this, &ds, &irsz, townField](db::TField &code) {
+        db::TField &town = ds.fieldByName(townField);
+        QString found;
+        if (irsz.FindHelyseg(code.asString(), found)) {
+            settingTownFromCode_ = true;
+            try {
+                town.setValue(found);
+            } catch (...) {
+                settingTownFromCode_ = false;
+                throw;
+            }
+            settingTownFromCode_ = false;
+        }
+        irsz.AddIfMissing(code.asString(), town.asString());
+    };
+    ds.fieldByName(townField).OnChange = [this, &ds, &irsz, codeField](db::TField &town) {
+        if (!settingTownFromCode_)
+            irsz.AddIfMissing(ds.fieldByName(codeField).asString(), town.asString());
+    };
+}
+
 Tdm_CEG::Tdm_CEG(Tdm_MAIN &dm_)
     : dm(dm_),
       tr_CEG(std::vector<db::Connection *>{&dm_.db_FIRM, &dm_.db_MAIN}, editParams()),
@@ -289,29 +315,7 @@ void Tdm_CEG::setupCompanyRow()
             f->DisplayLabel = it.value();
     eds_CEG.fieldByName(QStringLiteral("DB_KEY")).Visible = false;
 
-    TIranyitoszam &irsz = GetIranyitoszam(dm.db_FIRM);
-    auto townFollowsCode = [this, &irsz](const QString &codeField, const QString &townField) {
-        eds_CEG.fieldByName(codeField).OnChange = [this, &irsz, townField](db::TField &code) {
-            db::TField &town = eds_CEG.fieldByName(townField);
-            QString found;
-            if (irsz.FindHelyseg(code.asString(), found)) {
-                settingTownFromCode_ = true;
-                try {
-                    town.setValue(found);
-                } catch (...) {
-                    settingTownFromCode_ = false;
-                    throw;
-                }
-                settingTownFromCode_ = false;
-            }
-            irsz.AddIfMissing(code.asString(), town.asString());
-        };
-        eds_CEG.fieldByName(townField).OnChange = [this, &irsz, codeField](db::TField &town) {
-            if (!settingTownFromCode_)
-                irsz.AddIfMissing(eds_CEG.fieldByName(codeField).asString(), town.asString());
-        };
-    };
-    townFollowsCode(QStringLiteral("IRSZ"), QStringLiteral("HELYSEG"));
+    TownFollowsCode(eds_CEG, GetIranyitoszam(dm.db_FIRM), QStringLiteral("IRSZ"), QStringLiteral("HELYSEG"));
 
     eds_CEG.fieldByName(QStringLiteral("ADOAZONOSITO")).OnChange = [](db::TField &f) {
         if (f.isNull())
@@ -491,26 +495,7 @@ void Tdm_CEG::setupSites()
     eds_TELEPHELYEK.fieldByName(QStringLiteral("TELEPHELY_ID")).Visible = false;
     eds_TELEPHELYEK.fieldByName(QStringLiteral("MEP_ID")).ReadOnly = true;
 
-    TIranyitoszam &irsz = GetIranyitoszam(dm.db_FIRM);
-    eds_TELEPHELYEK.fieldByName(QStringLiteral("F_IRSZ")).OnChange = [this, &irsz](db::TField &code) {
-        db::TField &town = eds_TELEPHELYEK.fieldByName(QStringLiteral("F_HELYSEG"));
-        QString found;
-        if (irsz.FindHelyseg(code.asString(), found)) {
-            settingTownFromCode_ = true;
-            try {
-                town.setValue(found);
-            } catch (...) {
-                settingTownFromCode_ = false;
-                throw;
-            }
-            settingTownFromCode_ = false;
-        }
-        irsz.AddIfMissing(code.asString(), town.asString());
-    };
-    eds_TELEPHELYEK.fieldByName(QStringLiteral("F_HELYSEG")).OnChange = [this, &irsz](db::TField &town) {
-        if (!settingTownFromCode_)
-            irsz.AddIfMissing(eds_TELEPHELYEK.fieldByName(QStringLiteral("F_IRSZ")).asString(), town.asString());
-    };
+    TownFollowsCode(eds_TELEPHELYEK, GetIranyitoszam(dm.db_FIRM), QStringLiteral("F_IRSZ"), QStringLiteral("F_HELYSEG"));
     // A site without a contribution account has no fund of its own.
     eds_TELEPHELYEK.fieldByName(QStringLiteral("FOLYOSZAMLASZAM")).OnChange = [this](db::TField &account) {
         db::TField &fund = eds_TELEPHELYEK.fieldByName(QStringLiteral("MEP_ID"));

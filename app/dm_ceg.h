@@ -19,6 +19,8 @@
 
 namespace vb {
 
+class TIranyitoszam;
+
 class Tdm_MAIN;
 
 // One row of an in-memory lookup: its key and its text.
@@ -128,6 +130,8 @@ private:
     void refreshCompanySettings();
     void sealLegacySecrets();
 
+    void TownFollowsCode(db::TIBExtDataSet &ds, TIranyitoszam &irsz, const QString &codeField,
+                         const QString &townField);
     bool settingTownFromCode_ = false;
 };
 
