@@ -142,18 +142,23 @@ std::string Failure(const char* what, CURLcode code, TCurl& curl, const TTranscr
   return text;
 }
 
+// A handle set up for the server of `settings`, or false with the reason.
+bool Open(TCurl& curl, const TSmtpSettings& settings, TTranscript& transcript, std::string& error) {
+  GlobalInit();
+  if (!curl.Handle()) {
+    error = "A levelező kapcsolat nem hozható létre.";
+    return false;
+  }
+  return Prepare(curl, settings, transcript, error);
+}
+
 }  // namespace
 
 TSmtpResult SmtpTestConnection(const TSmtpSettings& settings) {
-  GlobalInit();
   TSmtpResult r;
   TCurl curl;
   TTranscript transcript;
-  if (!curl.Handle()) {
-    r.Error = "A levelező kapcsolat nem hozható létre.";
-    return r;
-  }
-  if (!Prepare(curl, settings, transcript, r.Error)) return r;
+  if (!Open(curl, settings, transcript, r.Error)) return r;
   // NOOP after the login: the whole way up to a message, without one.
   curl_easy_setopt(curl.Handle(), CURLOPT_CUSTOMREQUEST, "NOOP");
   const CURLcode code = curl_easy_perform(curl.Handle());
@@ -171,15 +176,10 @@ TSmtpResult SmtpTestConnection(const TSmtpSettings& settings) {
 
 TSmtpResult SmtpSend(const TSmtpSettings& settings, const std::string& from,
                      const std::vector<std::string>& recipients, const std::string& message) {
-  GlobalInit();
   TSmtpResult r;
   TCurl curl;
   TTranscript transcript;
-  if (!curl.Handle()) {
-    r.Error = "A levelező kapcsolat nem hozható létre.";
-    return r;
-  }
-  if (!Prepare(curl, settings, transcript, r.Error)) return r;
+  if (!Open(curl, settings, transcript, r.Error)) return r;
   for (const std::string& address : recipients) curl.AddRecipient(address);
   TUpload upload{&message};
   const std::string mailFrom = "<" + from + ">";
