@@ -42,7 +42,11 @@ int main(int argc, char **argv)
     QtUiServices ui;
     UiServicesScope uiScope(ui);
     installExceptionReporter([](std::exception_ptr e) { ExceptionHandler().HandleException(nullptr, e); });
-    installUserParamReader([](const QString &name) { return AppConfig().User.GetParam(name).toString(); });
+    // Before the first login no user has parameters yet: the windows then use their defaults.
+    installUserParamReader([](const QString &name) {
+        const TUserConfig &user = AppConfig().User;
+        return user.HasParam(name) ? user.GetParam(name).toString() : QString();
+    });
 
     Tdm_MAIN dm;
     try {
