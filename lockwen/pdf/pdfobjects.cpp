@@ -101,6 +101,13 @@ void TPDFStream::Write(TPDFWriter& w) const {
   w.WriteBytes("endstream");
 }
 
+void TPDFWriter::Flush() {
+  if (!FSink || FData.empty()) return;
+  FSink(FData);
+  FFlushed += static_cast<int64_t>(FData.size());
+  FData.clear();
+}
+
 void TPDFWriter::BeginWriteObject(int32_t number) {
   WriteInteger(number);
   WriteBytes(" 0 obj");
@@ -378,6 +385,13 @@ TPDFStream::~TPDFStream() {
 TBytes TPDFStream::DecryptedData() const {
   if (!FEncryptionInfo || FData.empty()) return FData;
   return FEncryptionInfo->DecryptStream(FData, Number(), Generation());
+}
+
+TBytes TPDFStream::TakeDecryptedData() {
+  TBytes data = FEncryptionInfo && !FData.empty() ? FEncryptionInfo->DecryptStream(FData, Number(), Generation())
+                                                  : std::move(FData);
+  TBytes().swap(FData);
+  return data;
 }
 
 // ---- names and repository ----

@@ -487,6 +487,8 @@ class TPDFStream : public TPDFBase {
   void SetEncryptionInfo(IEncryptionInfo* info) { FEncryptionInfo = info; }
   // The data decrypted with the stream's own number, or as stored without a decryptor.
   TBytes DecryptedData() const;
+  // The same, leaving the stream without data.
+  TBytes TakeDecryptedData();
 
  private:
   TBytes FData;
@@ -501,9 +503,14 @@ class TPDFWriter {
   explicit TPDFWriter(IEncryptionInfo* encryption = nullptr) : FEncryptionInfo(encryption) {}
   virtual ~TPDFWriter() = default;
 
+  // Where the bytes go once flushed; without one everything stays in Data().
+  using TSink = std::function<void(const TBytes&)>;
+  void SetSink(TSink sink) { FSink = std::move(sink); }
+  // Hands the buffered bytes to the sink (none: keeps them).
+  void Flush();
   const TBytes& Data() const { return FData; }
   TBytes TakeData() { return std::move(FData); }
-  int64_t Position() const { return static_cast<int64_t>(FData.size()); }
+  int64_t Position() const { return FFlushed + static_cast<int64_t>(FData.size()); }
   int32_t CurrentObjectNumber() const { return FCurrentObjectNumber; }
   IEncryptionInfo* EncryptionInfo() const { return FEncryptionInfo; }
 
@@ -534,6 +541,8 @@ class TPDFWriter {
 
  private:
   TBytes FData;
+  TSink FSink;
+  int64_t FFlushed = 0;
   int32_t FCurrentObjectNumber = NoNumber;
   IEncryptionInfo* FEncryptionInfo;
 };
