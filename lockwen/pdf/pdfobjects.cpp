@@ -96,7 +96,7 @@ void TPDFStream::Write(TPDFWriter& w) const {
   w.WriteLineFeed();
   w.WriteBytes("stream");
   w.WriteLineFeed();
-  w.WriteBytes(FData);
+  w.WriteBytes(Data());
   w.WriteLineFeed();
   w.WriteBytes("endstream");
 }
@@ -218,7 +218,7 @@ bool TPDFDictionary::SameValue(const TPDFBase& o) const {
 bool TPDFStream::SameValue(const TPDFBase& o) const {
   if (o.ObjectType() != otStream) return false;
   const auto& other = static_cast<const TPDFStream&>(o);
-  return other.FData == FData && FDictionary->SameValue(*other.FDictionary);
+  return other.Data() == Data() && FDictionary->SameValue(*other.FDictionary);
 }
 
 void TPDFArray::SetElement(size_t index, PBase object) {
@@ -383,14 +383,17 @@ TPDFStream::~TPDFStream() {
 }
 
 TBytes TPDFStream::DecryptedData() const {
-  if (!FEncryptionInfo || FData.empty()) return FData;
-  return FEncryptionInfo->DecryptStream(FData, Number(), Generation());
+  const TBytes& data = Data();
+  if (!FEncryptionInfo || data.empty()) return data;
+  return FEncryptionInfo->DecryptStream(data, Number(), Generation());
 }
 
 TBytes TPDFStream::TakeDecryptedData() {
-  TBytes data = FEncryptionInfo && !FData.empty() ? FEncryptionInfo->DecryptStream(FData, Number(), Generation())
-                                                  : std::move(FData);
+  const TBytes& stored = Data();
+  TBytes data = FEncryptionInfo && !stored.empty() ? FEncryptionInfo->DecryptStream(stored, Number(), Generation())
+                                                   : std::move(FData);
   TBytes().swap(FData);
+  FSource = {};
   return data;
 }
 

@@ -480,8 +480,20 @@ class TPDFStream : public TPDFBase {
   void Write(TPDFWriter& w) const override;
   bool SameValue(const TPDFBase& other) const override;
 
-  const TBytes& Data() const { return FData; }
-  void SetData(TBytes data) { FData = std::move(data); }
+  const TBytes& Data() const {
+    if (!FSource.empty()) Materialize();
+    return FData;
+  }
+  void SetData(TBytes data) {
+    FData = std::move(data);
+    FSource = {};
+  }
+  // The data lies in a buffer that outlives the stream (the repository's file): it is copied out only
+  // when asked for, so a file of large images is not held twice.
+  void SetSourceData(std::string_view source) {
+    TBytes().swap(FData);
+    FSource = source;
+  }
   TPDFDictionary* Dictionary() const { return FDictionary.get(); }
   IEncryptionInfo* EncryptionInfo() const { return FEncryptionInfo; }
   void SetEncryptionInfo(IEncryptionInfo* info) { FEncryptionInfo = info; }
@@ -491,7 +503,12 @@ class TPDFStream : public TPDFBase {
   TBytes TakeDecryptedData();
 
  private:
-  TBytes FData;
+  void Materialize() const {
+    FData.assign(FSource);
+    FSource = {};
+  }
+  mutable TBytes FData;
+  mutable std::string_view FSource;
   PDictionary FDictionary;
   IEncryptionInfo* FEncryptionInfo;
 };
