@@ -382,19 +382,20 @@ TPDFStream::~TPDFStream() {
   if (FDictionary->StreamRef() == this) FDictionary->SetStreamRef(nullptr);
 }
 
+// Data still in the source buffer is copied for the caller only, never kept: a stream read to be
+// checked and then written costs its size once, for as long as the caller needs it.
 TBytes TPDFStream::DecryptedData() const {
-  const TBytes& data = Data();
+  TBytes data = FSource.empty() ? FData : TBytes(FSource);
   if (!FEncryptionInfo || data.empty()) return data;
   return FEncryptionInfo->DecryptStream(data, Number(), Generation());
 }
 
 TBytes TPDFStream::TakeDecryptedData() {
-  const TBytes& stored = Data();
-  TBytes data = FEncryptionInfo && !stored.empty() ? FEncryptionInfo->DecryptStream(stored, Number(), Generation())
-                                                   : std::move(FData);
+  TBytes data = FSource.empty() ? std::move(FData) : TBytes(FSource);
   TBytes().swap(FData);
   FSource = {};
-  return data;
+  if (!FEncryptionInfo || data.empty()) return data;
+  return FEncryptionInfo->DecryptStream(data, Number(), Generation());
 }
 
 // ---- names and repository ----

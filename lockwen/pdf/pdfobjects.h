@@ -489,7 +489,7 @@ class TPDFStream : public TPDFBase {
     FSource = {};
   }
   // The data lies in a buffer that outlives the stream (the repository's file): it is copied out only
-  // when asked for, so a file of large images is not held twice.
+  // when asked for, so the streams of a file are not held twice.
   void SetSourceData(std::string_view source) {
     TBytes().swap(FData);
     FSource = source;

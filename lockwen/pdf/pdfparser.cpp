@@ -412,9 +412,7 @@ PBase TPDFStructureParser::AfterDictionary(PDictionary dictionary) {
     data = FData.substr(start, stop - start);
     FPosition = end == std::string_view::npos ? limit : end + 9;
   }
-  // Small streams are copied: the view saves nothing there and page contents are read anyway.
-  constexpr size_t DeferredStreamSize = 64 * 1024;
-  const bool deferred = FDataOutlivesStreams && data.size() >= DeferredStreamSize;
+  const bool deferred = FDataOutlivesStreams && !data.empty();
   auto stream = New<TPDFStream>(deferred ? TBytes() : TBytes(data), dictionary, FEncryption);
   if (deferred) stream->SetSourceData(data);
   return PBase(stream);

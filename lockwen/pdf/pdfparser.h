@@ -80,7 +80,7 @@ class TPDFStructureParser : public TPDFBaseParser {
   // Strings of the indirect objects read from now on are decrypted with their object's key; streams
   // keep the decryptor for their data.
   void SetDecryption(IEncryptionInfo* info) { FEncryption = info; }
-  // The data outlives every stream read from it: large streams point into it instead of copying.
+  // The data outlives every stream read from it: streams point into it instead of copying.
   void SetDataOutlivesStreams(bool value) { FDataOutlivesStreams = value; }
 
   // "N G obj" at the offset; false instead of any error. The position moves after "obj".
