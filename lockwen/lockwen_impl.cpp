@@ -134,38 +134,60 @@ std::string ReadWholeFile(const std::string& fileName) {
   return data;
 }
 
-void WriteFileReplacing(const std::string& fileName, const std::string& bytes) {
-  std::string temp = fileName + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw std::runtime_error(FileText("Cannot create file", fileName, errno));
-  auto fail = [&](const char* what) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw std::runtime_error(FileText(what, fileName, error));
-  };
+TReplacingFile::TReplacingFile(std::string fileName) : FFileName(std::move(fileName)), FTemp(FFileName + ".XXXXXX") {
+  FHandle = ::mkstemp(FTemp.data());
+  if (FHandle < 0) throw std::runtime_error(FileText("Cannot create file", FFileName, errno));
+}
+
+TReplacingFile::~TReplacingFile() {
+  if (FHandle < 0) return;
+  ::close(FHandle);
+  ::unlink(FTemp.c_str());
+}
+
+void TReplacingFile::Fail(const char* what, int error) {
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
+  ::unlink(FTemp.c_str());
+  throw std::runtime_error(FileText(what, FFileName, error));
+}
+
+void TReplacingFile::Write(const char* data, size_t size) {
+  if (FHandle < 0) throw std::runtime_error(FileText("Cannot write file", FFileName, EBADF));
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t put = ::write(FHandle, data + done, size - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) fail("Cannot write file");
+    if (put <= 0) Fail("Cannot write file", put < 0 ? errno : ENOSPC);
     done += static_cast<size_t>(put);
   }
+}
+
+void TReplacingFile::Commit() {
+  if (FHandle < 0) throw std::runtime_error(FileText("Cannot write file", FFileName, EBADF));
   // mkstemp makes the file private; the output gets the usual mode of a new file.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  if (::fsync(fd) != 0) fail("Cannot write file");
+  ::fchmod(FHandle, 0666 & ~mask);
+  if (::fsync(FHandle) != 0) Fail("Cannot write file", errno);
+  const int fd = FHandle;
+  FHandle = -1;
   if (::close(fd) != 0) {
     const int error = errno;
-    ::unlink(temp.c_str());
-    throw std::runtime_error(FileText("Cannot write file", fileName, error));
+    ::unlink(FTemp.c_str());
+    throw std::runtime_error(FileText("Cannot write file", FFileName, error));
   }
-  if (::rename(temp.c_str(), fileName.c_str()) != 0) {
+  if (::rename(FTemp.c_str(), FFileName.c_str()) != 0) {
     const int error = errno;
-    ::unlink(temp.c_str());
-    throw std::runtime_error(FileText("Cannot create file", fileName, error));
+    ::unlink(FTemp.c_str());
+    throw std::runtime_error(FileText("Cannot create file", FFileName, error));
   }
+}
+
+void WriteFileReplacing(const std::string& fileName, const std::string& bytes) {
+  TReplacingFile file(fileName);
+  file.Write(bytes.data(), bytes.size());
+  file.Commit();
 }
 
 // AES-256 is the default: the payslips carry personal data and RC4 is broken. Callers that ask for
@@ -222,6 +244,7 @@ bool TLockwen::EncryptDocument(const TLoadStep& load, const TSaveStep& save, Wid
     document.OnGetPassword = [](std::string&) -> bool { throw ELockwenException(pdf::AlreadyEncryptedText); };
     load(document);
     document.OnGetPassword = nullptr;
+    document.ReleaseDataOnSave = true;
     ApplySecurityOptions(document);
     save(document);
     result = true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lockwen/lockwen_intf.h"
+#include "lockwen/replacingfile.h"
 
 namespace lockwen {
 

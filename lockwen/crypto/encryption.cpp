@@ -1,6 +1,7 @@
 #include "lockwen/crypto/encryption.h"
 
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 
@@ -422,10 +423,14 @@ std::string TPDFAESEncryptionAlgorithm::Hash(std::int32_t ARevision, std::string
     const std::string e = AESEncrypt(std::string_view(k).substr(0, 16), std::string_view(k).substr(16, 16), k1, false);
     unsigned sum = 0;
     for (int i = 0; i < 16; ++i) sum += static_cast<std::uint8_t>(e[i]);
+    // The rounds are most of a save's fixed cost (the e-mail run encrypts thousands of payslips):
+    // they hash through OpenSSL's tuned digests rather than the portable ones.
+    unsigned char digest[SHA512_DIGEST_LENGTH];
+    const auto* data = reinterpret_cast<const unsigned char*>(e.data());
     switch (sum % 3) {
-      case 0: k = TSHA256HashAlgorithm::Calculate(e); break;
-      case 1: k = TSHA384HashAlgorithm::Calculate(e); break;
-      default: k = TSHA512HashAlgorithm::Calculate(e); break;
+      case 0: ::SHA256(data, e.size(), digest), k.assign(reinterpret_cast<char*>(digest), SHA256_DIGEST_LENGTH); break;
+      case 1: ::SHA384(data, e.size(), digest), k.assign(reinterpret_cast<char*>(digest), SHA384_DIGEST_LENGTH); break;
+      default: ::SHA512(data, e.size(), digest), k.assign(reinterpret_cast<char*>(digest), SHA512_DIGEST_LENGTH); break;
     }
     if (round >= 64 && static_cast<std::uint8_t>(e.back()) <= round - 32) break;
   }

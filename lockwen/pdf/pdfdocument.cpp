@@ -11,10 +11,11 @@
 #include "lockwen/crypto/encryption.h"
 #endif
 
+#include "lockwen/replacingfile.h"
+
 namespace lockwen {
 std::string Utf16ToUtf8(const std::u16string& value);
 std::string ReadWholeFile(const std::string& fileName);
-void WriteFileReplacing(const std::string& fileName, const std::string& bytes);
 }  // namespace lockwen
 
 namespace lockwen::pdf {
@@ -289,12 +290,12 @@ TPDFDocument::~TPDFDocument() {
   if (FObjects) FObjects->Clear();
 }
 
-void TPDFDocument::Create(const TBytes& data) {
+void TPDFDocument::Create(TBytes data) {
   if (FObjects) FObjects->Clear();
   FCatalog = {};
   FInformation = {};
   FReading.reset();
-  FRepository = std::make_unique<TPDFDocumentRepository>(data);
+  FRepository = std::make_unique<TPDFDocumentRepository>(std::move(data));
   FObjects = New<TPDFDocumentRepositoryParent>(FRepository.get());
   FObjects->OnChanged = [this](const TPDFDocumentChanges& c) { Changed(c); };
   FCatalog = New<TPDFCatalog>(FObjects.get());
@@ -324,9 +325,11 @@ void TPDFDocument::EndUpdate() {
 
 void TPDFDocument::LoadFromFile(const std::string& fileName) { LoadFromBuffer(ReadWholeFile(fileName), fileName); }
 
-void TPDFDocument::LoadFromBuffer(const TBytes& data, const std::string& fileName) {
+void TPDFDocument::LoadFromBuffer(TBytes data, const std::string& fileName) {
   Clear();
-  Create(data);
+  // The repository takes the buffer over: the input is held once.
+  const auto size = static_cast<int64_t>(data.size());
+  Create(std::move(data));
   try {
     Read();
   } catch (...) {
@@ -334,7 +337,7 @@ void TPDFDocument::LoadFromBuffer(const TBytes& data, const std::string& fileNam
     throw;
   }
   FInformation->FileName = fileName;
-  FInformation->FileSize = static_cast<int64_t>(data.size());
+  FInformation->FileSize = size;
   FChanges.clear();
   FModified = false;
 }
@@ -393,22 +396,44 @@ std::array<TBytes, 2> TPDFDocument::NewWriteID() {
   return {FID[0], TBytes(reinterpret_cast<char*>(random) + 16, 16)};
 }
 
-void TPDFDocument::SaveToStream(TBytes& output, bool allowSignatureRemoval, bool resetModified) {
+void TPDFDocument::CheckSavable(bool allowSignatureRemoval) const {
   if (PageCount() == 0) throw EPDFException(NoPagesText);
   if (!allowSignatureRemoval && FCatalog->IsSigned()) throw EPDFException(SignatureText);
-  FInformation->SetModificationDate(Now());
-  FCatalog->Metadata().Update(*FInformation);
-  TPDFDocumentWriter writer(*this, OnSaveProgress);
-  output += writer.Write(true);
+}
+
+void TPDFDocument::Save(const TPDFWriter::TSink& sink, bool allowSignatureRemoval, bool resetModified) {
+  CheckSavable(allowSignatureRemoval);
+  try {
+    FInformation->SetModificationDate(Now());
+    FCatalog->Metadata().Update(*FInformation);
+    TPDFDocumentWriter writer(*this, OnSaveProgress);
+    writer.Write(true, sink, ReleaseDataOnSave);
+  } catch (...) {
+    if (ReleaseDataOnSave) Clear();
+    throw;
+  }
   if (resetModified) FModified = false;
+  // Its streams are gone: a second save must not write them empty.
+  if (ReleaseDataOnSave) Clear();
+}
+
+void TPDFDocument::SaveToStream(TBytes& output, bool allowSignatureRemoval, bool resetModified) {
+  // The output is about the input's size (streams are carried as stored): room for it up front
+  // saves the growth copies of a large file.
+  const size_t input = FRepository ? FRepository->FileData().size() : 0;
+  output.reserve(output.size() + input + input / 8 + 4096);
+  Save([&output](const TBytes& piece) { output += piece; }, allowSignatureRemoval, resetModified);
 }
 
 void TPDFDocument::SaveToFile(const std::string& fileName, bool allowSignatureRemoval, bool resetModified) {
-  // Everything is built in memory first: a refusal or a failure leaves an existing file as it was,
-  // also when it is the file the document was loaded from.
-  TBytes bytes;
-  SaveToStream(bytes, allowSignatureRemoval, resetModified);
-  WriteFileReplacing(fileName, bytes);
+  // Written under a temporary name and renamed when complete: a refusal or a failure leaves an
+  // existing file as it was, also when it is the file the document was loaded from (the input
+  // stays in memory until the document is cleared).
+  CheckSavable(allowSignatureRemoval);
+  TReplacingFile file(fileName);
+  Save([&file](const TBytes& piece) { file.Write(piece.data(), piece.size()); }, allowSignatureRemoval,
+       resetModified);
+  file.Commit();
 }
 
 void TPDFDocument::Append(TPDFDocument& other) {
@@ -486,6 +511,7 @@ TBytes EncryptPdf(const TBytes& input, const TPDFEncryptOptions& options, const 
   document.OnGetPassword = [](std::string&) -> bool { throw EEncryptionException(AlreadyEncryptedText); };
   document.LoadFromStream(input);
   document.OnGetPassword = nullptr;
+  document.ReleaseDataOnSave = true;
   TPDFSecurityOptions& security = document.SecurityOptions();
   security.FUserPassword = options.UserPassword;
   security.FOwnerPassword = options.OwnerPassword.empty() ? options.UserPassword : options.OwnerPassword;

@@ -86,7 +86,7 @@ class TPDFDocument {
 
   void LoadFromFile(const std::string& fileName);
   // The whole data, whatever a stream's position was.
-  void LoadFromStream(const TBytes& data) { LoadFromBuffer(data, std::string()); }
+  void LoadFromStream(TBytes data) { LoadFromBuffer(std::move(data), std::string()); }
   // A document without pages, a signed one and every refusal of the security handler throw before
   // anything is written; the file is replaced only once it is complete.
   void SaveToFile(const std::string& fileName, bool allowSignatureRemoval, bool resetModified);
@@ -119,6 +119,9 @@ class TPDFDocument {
   std::function<bool(std::string& password)> OnGetPassword;
   int FPasswordAttemptsLimit = 3;
   std::function<void(TPDFDocument&, int)> OnSaveProgress;
+  // For a document saved once and then thrown away (the encryption road): each input stream's data
+  // is given up as it is written, and the document is cleared after the save, failed or not.
+  bool ReleaseDataOnSave = false;
 
   // For the writer: the security handler of the next save, the ID it writes (the input's first part,
   // a random one when there is none, and a fresh second part), and the clock.
@@ -128,9 +131,12 @@ class TPDFDocument {
   TPDFDateTime Now() const;
 
  private:
-  void LoadFromBuffer(const TBytes& data, const std::string& fileName);
+  void LoadFromBuffer(TBytes data, const std::string& fileName);
   void Read();
-  void Create(const TBytes& data);
+  void Create(TBytes data);
+  void CheckSavable(bool allowSignatureRemoval) const;
+  // The save behind both public ones: the bytes go to the sink in pieces.
+  void Save(const TPDFWriter::TSink& sink, bool allowSignatureRemoval, bool resetModified);
   void Changed(const TPDFDocumentChanges& changes);
 
   TPDFPtr<TPDFCatalog> FCatalog;

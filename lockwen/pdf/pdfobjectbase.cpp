@@ -70,7 +70,7 @@ PBase TPDFCarriedObject::WriteInline(TPDFWriterHelper& helper) {
   auto* stream = static_cast<TPDFStream*>(FValue.get());
   // The data as stored once the old encryption is taken off; it must still decode, so that nothing
   // is carried over broken without anyone noticing.
-  const TBytes data = stream->DecryptedData();
+  TBytes data = helper.ReleaseStreamData() ? stream->TakeDecryptedData() : stream->DecryptedData();
   if (CanDecode(*stream->Dictionary())) {
     try {
       DecodeStreamData(*stream->Dictionary(), data);
@@ -83,7 +83,7 @@ PBase TPDFCarriedObject::WriteInline(TPDFWriterHelper& helper) {
   // The length is written anew, so an indirect /Length of the input is not carried over.
   d->AddCarried(*stream->Dictionary(), {"Length"});
   const bool metadata = stream->Dictionary()->GetName("Type") == "Metadata";
-  d->SetStreamData(data, false, !metadata || helper.GetEncryptMetadata());
+  d->SetStreamData(std::move(data), false, !metadata || helper.GetEncryptMetadata());
   return PBase(d);
 }
 
@@ -184,7 +184,7 @@ TPDFWriterDataObject* TPDFWriterHelper::CreateIndirectObject(PBase data) {
 }
 
 TPDFWriterDataObject* TPDFWriterHelper::CreateStream(PWriterDictionary dictionary, const TBytes& data) {
-  dictionary->SetStreamData(data);
+  dictionary->SetStreamData(TBytes(data));
   return CreateIndirectObject(PBase(dictionary));
 }
 
@@ -261,9 +261,9 @@ void TPDFWriterDictionary::AddCarried(const TPDFDictionary& raw, std::initialize
   }
 }
 
-void TPDFWriterDictionary::SetStreamData(const TBytes& data, bool canCompress, bool canEncrypt) {
+void TPDFWriterDictionary::SetStreamData(TBytes data, bool canCompress, bool canEncrypt) {
   if (Contains("Filter") || !canCompress) {
-    FStreamData = data;
+    FStreamData = std::move(data);
   } else {
     FStreamData = FlateEncode(data);
     if (!FStreamData.empty()) AddName("Filter", "FlateDecode");
@@ -278,9 +278,10 @@ void TPDFWriterDictionary::Write(TPDFWriter& w) const {
     TPDFDictionary::Write(w);
     return;
   }
-  TBytes data = FStreamData;
-  if (FStreamDataCanEncrypt && w.EncryptionInfo() && !data.empty())
-    data = w.EncryptionInfo()->EncryptStream(data, w.CurrentObjectNumber());
+  TBytes encrypted;
+  const bool encrypting = FStreamDataCanEncrypt && w.EncryptionInfo() && !FStreamData.empty();
+  if (encrypting) encrypted = w.EncryptionInfo()->EncryptStream(FStreamData, w.CurrentObjectNumber());
+  const TBytes& data = encrypting ? encrypted : FStreamData;
   // Length states the bytes actually written.
   const_cast<TPDFWriterDictionary*>(this)->Add("Length", static_cast<int64_t>(data.size()));
   TPDFDictionary::Write(w);

@@ -207,6 +207,10 @@ class TPDFWriterHelper {
   IPDFWriterContext* Context() const { return FContext; }
   IEncryptionInfo* EncryptionInfo() const { return FEncryptionInfo; }
   bool GetEncryptMetadata() const { return FEncryptionInfo && FEncryptionInfo->GetEncryptMetadata(); }
+  // A document saved only once gives each input stream's data up as it is written, so a file of
+  // large images is not held twice; a document saved again keeps it.
+  bool ReleaseStreamData() const { return FReleaseStreamData; }
+  void SetReleaseStreamData(bool value) { FReleaseStreamData = value; }
 
   TPDFPtr<TPDFWriterDictionary> CreateDictionary();
   TPDFPtr<class TPDFWriterArray> CreateArray();
@@ -229,6 +233,7 @@ class TPDFWriterHelper {
   IPDFWriterContext* FContext = nullptr;
   IEncryptionInfo* FEncryptionInfo = nullptr;
   TPDFDocumentRepositoryParent* FObjects = nullptr;
+  bool FReleaseStreamData = false;
   std::vector<TPDFPtr<TPDFWriterDataObject>> FTemporaryObjects;
 };
 
@@ -247,10 +252,10 @@ class TPDFWriterDictionary : public TPDFDictionary {
   // Every entry of a raw dictionary not already present and not in the skip list, copied.
   void AddCarried(const TPDFDictionary& raw, std::initializer_list<const char*> skip);
 
-  void SetStreamData(const TBytes& data) { SetStreamData(data, true, true); }
+  void SetStreamData(TBytes data) { SetStreamData(std::move(data), true, true); }
   // Compressed with Flate unless there is a Filter already or compression is off; encrypted for
   // the object being written when allowed.
-  void SetStreamData(const TBytes& data, bool canCompress, bool canEncrypt);
+  void SetStreamData(TBytes data, bool canCompress, bool canEncrypt);
   bool HasStreamData() const { return FHasStreamData; }
   const TBytes& StreamData() const { return FStreamData; }
   TPDFWriterHelper* Helper() const { return FHelper; }

@@ -96,9 +96,16 @@ void TPDFStream::Write(TPDFWriter& w) const {
   w.WriteLineFeed();
   w.WriteBytes("stream");
   w.WriteLineFeed();
-  w.WriteBytes(FData);
+  w.WriteBytes(Data());
   w.WriteLineFeed();
   w.WriteBytes("endstream");
+}
+
+void TPDFWriter::Flush() {
+  if (!FSink || FData.empty()) return;
+  FSink(FData);
+  FFlushed += static_cast<int64_t>(FData.size());
+  FData.clear();
 }
 
 void TPDFWriter::BeginWriteObject(int32_t number) {
@@ -211,7 +218,7 @@ bool TPDFDictionary::SameValue(const TPDFBase& o) const {
 bool TPDFStream::SameValue(const TPDFBase& o) const {
   if (o.ObjectType() != otStream) return false;
   const auto& other = static_cast<const TPDFStream&>(o);
-  return other.FData == FData && FDictionary->SameValue(*other.FDictionary);
+  return other.Data() == Data() && FDictionary->SameValue(*other.FDictionary);
 }
 
 void TPDFArray::SetElement(size_t index, PBase object) {
@@ -375,9 +382,20 @@ TPDFStream::~TPDFStream() {
   if (FDictionary->StreamRef() == this) FDictionary->SetStreamRef(nullptr);
 }
 
+// Data still in the source buffer is copied for the caller only, never kept: a stream read to be
+// checked and then written costs its size once, for as long as the caller needs it.
 TBytes TPDFStream::DecryptedData() const {
-  if (!FEncryptionInfo || FData.empty()) return FData;
-  return FEncryptionInfo->DecryptStream(FData, Number(), Generation());
+  TBytes data = FSource.empty() ? FData : TBytes(FSource);
+  if (!FEncryptionInfo || data.empty()) return data;
+  return FEncryptionInfo->DecryptStream(data, Number(), Generation());
+}
+
+TBytes TPDFStream::TakeDecryptedData() {
+  TBytes data = FSource.empty() ? std::move(FData) : TBytes(FSource);
+  TBytes().swap(FData);
+  FSource = {};
+  if (!FEncryptionInfo || data.empty()) return data;
+  return FEncryptionInfo->DecryptStream(data, Number(), Generation());
 }
 
 // ---- names and repository ----

@@ -480,16 +480,35 @@ class TPDFStream : public TPDFBase {
   void Write(TPDFWriter& w) const override;
   bool SameValue(const TPDFBase& other) const override;
 
-  const TBytes& Data() const { return FData; }
-  void SetData(TBytes data) { FData = std::move(data); }
+  const TBytes& Data() const {
+    if (!FSource.empty()) Materialize();
+    return FData;
+  }
+  void SetData(TBytes data) {
+    FData = std::move(data);
+    FSource = {};
+  }
+  // The data lies in a buffer that outlives the stream (the repository's file): it is copied out only
+  // when asked for, so the streams of a file are not held twice.
+  void SetSourceData(std::string_view source) {
+    TBytes().swap(FData);
+    FSource = source;
+  }
   TPDFDictionary* Dictionary() const { return FDictionary.get(); }
   IEncryptionInfo* EncryptionInfo() const { return FEncryptionInfo; }
   void SetEncryptionInfo(IEncryptionInfo* info) { FEncryptionInfo = info; }
   // The data decrypted with the stream's own number, or as stored without a decryptor.
   TBytes DecryptedData() const;
+  // The same, leaving the stream without data.
+  TBytes TakeDecryptedData();
 
  private:
-  TBytes FData;
+  void Materialize() const {
+    FData.assign(FSource);
+    FSource = {};
+  }
+  mutable TBytes FData;
+  mutable std::string_view FSource;
   PDictionary FDictionary;
   IEncryptionInfo* FEncryptionInfo;
 };
@@ -501,9 +520,14 @@ class TPDFWriter {
   explicit TPDFWriter(IEncryptionInfo* encryption = nullptr) : FEncryptionInfo(encryption) {}
   virtual ~TPDFWriter() = default;
 
+  // Where the bytes go once flushed; without one everything stays in Data().
+  using TSink = std::function<void(const TBytes&)>;
+  void SetSink(TSink sink) { FSink = std::move(sink); }
+  // Hands the buffered bytes to the sink (none: keeps them).
+  void Flush();
   const TBytes& Data() const { return FData; }
   TBytes TakeData() { return std::move(FData); }
-  int64_t Position() const { return static_cast<int64_t>(FData.size()); }
+  int64_t Position() const { return FFlushed + static_cast<int64_t>(FData.size()); }
   int32_t CurrentObjectNumber() const { return FCurrentObjectNumber; }
   IEncryptionInfo* EncryptionInfo() const { return FEncryptionInfo; }
 
@@ -534,6 +558,8 @@ class TPDFWriter {
 
  private:
   TBytes FData;
+  TSink FSink;
+  int64_t FFlushed = 0;
   int32_t FCurrentObjectNumber = NoNumber;
   IEncryptionInfo* FEncryptionInfo;
 };

@@ -388,12 +388,12 @@ PBase TPDFStructureParser::AfterDictionary(PDictionary dictionary) {
   }
   const size_t start = FPosition;
   const int64_t length = StreamLength(*dictionary);
-  TBytes data;
+  std::string_view data;
   bool found = false;
   if (length > 0 && static_cast<uint64_t>(length) <= FData.size() - start) {
     FPosition = start + static_cast<size_t>(length);
     if (SkipSpaces() && ReadKeyword("endstream")) {
-      data.assign(FData.substr(start, static_cast<size_t>(length)));
+      data = FData.substr(start, static_cast<size_t>(length));
       found = true;
     }
   } else if (length == 0) {
@@ -409,10 +409,12 @@ PBase TPDFStructureParser::AfterDictionary(PDictionary dictionary) {
     size_t stop = end == std::string_view::npos ? limit : end;
     if (stop > start && FData[stop - 1] == '\n') --stop;
     if (stop > start && FData[stop - 1] == '\r') --stop;
-    data.assign(FData.substr(start, stop - start));
+    data = FData.substr(start, stop - start);
     FPosition = end == std::string_view::npos ? limit : end + 9;
   }
-  auto stream = New<TPDFStream>(std::move(data), dictionary, FEncryption);
+  const bool deferred = FDataOutlivesStreams && !data.empty();
+  auto stream = New<TPDFStream>(deferred ? TBytes() : TBytes(data), dictionary, FEncryption);
+  if (deferred) stream->SetSourceData(data);
   return PBase(stream);
 }
 

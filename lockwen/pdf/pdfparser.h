@@ -80,6 +80,8 @@ class TPDFStructureParser : public TPDFBaseParser {
   // Strings of the indirect objects read from now on are decrypted with their object's key; streams
   // keep the decryptor for their data.
   void SetDecryption(IEncryptionInfo* info) { FEncryption = info; }
+  // The data outlives every stream read from it: streams point into it instead of copying.
+  void SetDataOutlivesStreams(bool value) { FDataOutlivesStreams = value; }
 
   // "N G obj" at the offset; false instead of any error. The position moves after "obj".
   bool TryReadObjectHeader(size_t offset, int32_t& number, int32_t& generation);
@@ -101,6 +103,7 @@ class TPDFStructureParser : public TPDFBaseParser {
 
   TPDFCustomRepository* FRepository;
   IEncryptionInfo* FEncryption = nullptr;
+  bool FDataOutlivesStreams = false;
   int32_t FNumber = NoNumber;
   int32_t FGeneration = 0;
 };

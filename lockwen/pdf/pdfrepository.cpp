@@ -370,6 +370,7 @@ bool TPDFDocumentRepository::HeaderAt(size_t offset, int32_t number) {
 
 PBase TPDFDocumentRepository::LoadAt(size_t offset, int32_t number) {
   TPDFStructureParser p(this, FData);
+  p.SetDataOutlivesStreams(true);
   if (FEncryption && number != FEncryptNumber) p.SetDecryption(FEncryption);
   int32_t n = 0, g = 0;
   PBase o = p.ReadIndirectObject(offset, n, g);

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <unistd.h>
 
 #include "lockwen/pdf/pdfdocument.h"
 #include "lockwen/pdf/pdfrepository.h"
@@ -87,6 +92,56 @@ TEST(TPDFDocumentWriter, NumbersFromOneWithInformationCatalogAndEncryptionFirst)
     EXPECT_EQ(static_cast<int64_t>(entries) + 1, repo.Trailer()->GetInteger("Size", 0));
     EXPECT_EQ(repo.GetDictionary(2)->GetName("Type"), "Catalog");
   }
+}
+
+// A large image stream is carried from the input buffer straight into a file written in pieces:
+// its bytes arrive unchanged, the offsets hold across the pieces, a document saved again keeps its
+// data, and one that gives its data up on save is empty afterwards and refuses a second save
+// without touching the file.
+TEST(TPDFDocument, LargeStreamsReachTheFileWrittenInPieces) {
+  std::mt19937 random(7);
+  std::string image(3 * 1024 * 1024 + 17, '\0');
+  for (char& c : image) c = static_cast<char>(random());
+  const std::string input = MakePdf(
+      {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /XObject << /Im0 4 0 R >> >> >>"},
+       {4, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+           "/Filter /DCTDecode /Length " + std::to_string(image.size()) + " >>\nstream\n" + image + "\nendstream"}},
+      "/Root 1 0 R");
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("lockwen-pieces-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+  std::filesystem::create_directories(folder);
+  const std::string target = (folder / "out.pdf").string();
+  auto read = [&] {
+    std::ifstream in(target, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto checkOutput = [&](const std::string& out) {
+    EXPECT_NE(out.find(image), std::string::npos);
+    TPDFDocumentRepository repo(out);
+    repo.Load();
+    EXPECT_FALSE(repo.Recovered());
+  };
+
+  TPDFDocument kept(Environment());
+  kept.LoadFromStream(input);
+  kept.SaveToFile(target, false, true);
+  const std::string first = read();
+  checkOutput(first);
+  EXPECT_EQ(Save(kept), first);
+
+  TPDFDocument once(Environment());
+  once.LoadFromStream(input);
+  once.ReleaseDataOnSave = true;
+  once.SaveToFile(target, false, true);
+  checkOutput(read());
+  EXPECT_EQ(once.PageCount(), 0u);
+  std::ofstream(target, std::ios::binary) << "old";
+  EXPECT_THROW(once.SaveToFile(target, false, true), EPDFException);
+  EXPECT_EQ(read(), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(TPDFPageList, MovesAsTheIndexesSay) {

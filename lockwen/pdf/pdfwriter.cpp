@@ -45,6 +45,8 @@ void TPDFDocumentCustomWriter::WriteFile() {
     else WriteBytes("null");
     EndWriteObject();
     WriteLineFeed();
+    // With a sink the output leaves in pieces: a file of large images is never held whole.
+    if (Data().size() >= (size_t{1} << 20)) Flush();
     UpdateProgress(i + 1);
   }
 
@@ -74,6 +76,7 @@ void TPDFDocumentCustomWriter::WriteFile() {
   WriteInteger(xref);
   WriteLineFeed();
   WriteBytes("%%EOF");
+  Flush();
 }
 
 // ---- document writer ----
@@ -113,6 +116,12 @@ void TPDFDocumentWriter::UpdateProgress(size_t n) {
   const int percent = total ? static_cast<int>(std::lround(static_cast<double>(n) * 100.0 / static_cast<double>(total))) : 100;
   FCurrentProgress = std::max(FCurrentProgress, percent);
   FOnProgress(FDocument, FCurrentProgress);
+}
+
+void TPDFDocumentWriter::Write(bool deleteEmbeddedSignatures, TSink sink, bool releaseStreamData) {
+  SetSink(std::move(sink));
+  FHelper.SetReleaseStreamData(releaseStreamData);
+  Write(deleteEmbeddedSignatures);
 }
 
 TBytes TPDFDocumentWriter::Write(bool) {

@@ -55,6 +55,8 @@ class TPDFDocumentWriter : private detail::TWriterEncryptionHolder, public TPDFD
   TPDFDocumentWriter(TPDFDocument& document, TProgress onProgress);
   // The whole document.
   TBytes Write(bool deleteEmbeddedSignatures);
+  // The whole document into the sink, piece by piece; releaseStreamData: see TPDFWriterHelper.
+  void Write(bool deleteEmbeddedSignatures, TSink sink, bool releaseStreamData);
 
  protected:
   std::string GetHeader() override;
