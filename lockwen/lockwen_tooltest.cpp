@@ -105,6 +105,20 @@ TEST(LockwenLibrary, ReferenceCountingIsCleanUnderValgrind) {
   fs::remove_all(dir);
 }
 
+// Inputs the fuzzer found: each may be refused, but nothing of it may be left allocated.
+TEST(LockwenLibrary, FuzzFoundInputsLeaveNothingAllocated) {
+  char pattern[] = "/tmp/lockwen_vg_XXXXXX";
+  const fs::path dir = ::mkdtemp(pattern);
+  for (const auto& entry : fs::directory_iterator(VB_TEST_DIR "/tests/fuzzfound")) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const ShellRun r = Shell("valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=99 " +
+                             Quote(LOCKWEN_TOOL) + " -u titok -o tulaj -a rc128 -p 253 " +
+                             Quote(entry.path().string()) + " " + Quote((dir / "out.pdf").string()));
+    EXPECT_NE(r.status, 99) << r.output;
+  }
+  fs::remove_all(dir);
+}
+
 TEST(LockwenCorpus, ManifestMatchesTheFilesAndQpdf) {
   const auto entries = Manifest();
   ASSERT_GE(entries.size(), 20u);

@@ -65,18 +65,21 @@ TPDFDeferredObject::TPDFDeferredObject(TPDFObject* parent, TPDFObject* resolved)
 }
 
 TPDFObject* TPDFDeferredObject::GetResolvedObject() {
+  if (FSharedObject) return FSharedObject;
   if (FResolvedObject) return FResolvedObject.get();
   TPDFDocumentRepositoryParent* root = RootOf(this);
   if (auto* engine = dynamic_cast<TPDFObject*>(FInfo.RawObject.get())) {
     FResolvedObject = PObject(engine);
   } else if (IsValidNumber(FInfo.Number)) {
     // Shared by number: two lists that name one input object resolve to one engine object.
-    if (root) FResolvedObject = PObject(root->ObjectFor(FInfo.Number));
+    if (root) FSharedObject = root->ObjectFor(FInfo.Number);
+    return FSharedObject;
   } else if (TPDFDictionary* raw = AsDictionary(FInfo.RawObject.get()); raw && !FInfo.Name.empty()) {
     // An entry of a resource dictionary read as a whole.
     if (TPDFBase* v = raw->TryGetObject(FInfo.Name)) {
       if (v->ObjectType() == otIndirectReference) {
-        if (root) FResolvedObject = PObject(root->ObjectFor(v->Number()));
+        if (root) FSharedObject = root->ObjectFor(v->Number());
+        return FSharedObject;
       } else {
         FResolvedObject = PObject(new TPDFCarriedObject(FParent, NoNumber, PBase(v)));
       }

@@ -34,7 +34,7 @@ class TPDFDeferredObject : public TPDFObject {
   TPDFDeferredObject(TPDFObject* parent, TPDFObject* resolved);
   std::string ClassName() const override { return "TPDFDeferredObject"; }
   TPDFObject* GetResolvedObject();
-  bool IsResolved() const { return static_cast<bool>(FResolvedObject); }
+  bool IsResolved() const { return FResolvedObject || FSharedObject; }
   // Drops the resolved object (it is created again on next use) unless only it was ever known.
   void ReleaseResolved();
   const TPDFDeferredObjectInfo& Info() const { return FInfo; }
@@ -42,6 +42,9 @@ class TPDFDeferredObject : public TPDFObject {
  private:
   TPDFDeferredObjectInfo FInfo;
   PObject FResolvedObject;
+  // An input object shared by number belongs to the document's registry, which outlives every
+  // list naming it; holding it here too would close a cycle when a page's resources name the page.
+  TPDFObject* FSharedObject = nullptr;
   bool FFixed = false;
 };
 
