@@ -1,6 +1,8 @@
 // The library and the corpus as outside tools see them: nm, valgrind, qpdf and poppler.
 #include <gtest/gtest.h>
 
+#include "lockwen/tests/shellrun.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -16,28 +18,9 @@ namespace fs = std::filesystem;
 const std::string kCorpus = VB_TEST_DIR "/tests/corpus";
 const std::string kOracle = VB_TEST_DIR "/tests/pdf_oracle.sh";
 
-struct ShellRun {
-  int status;
-  std::string output;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-ShellRun Shell(const std::string& command) {
-  ShellRun r{-1, {}};
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) r.output.append(buffer.data(), n);
-  const int status = ::pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using lockwen_test::Shell;
+using lockwen_test::Quote;
+using lockwen_test::ShellRun;
 
 struct Entry {
   std::string file, producer, features, pages, password;

@@ -402,10 +402,6 @@ class TPDFDocumentNames : public TPDFObject {
   std::string ClassName() const override { return "TPDFDocumentNames"; }
   void ReadProperties(TPDFDictionary& dictionary) override { FDictionary = PDictionary(&dictionary); }
   void Write(TPDFWriterHelper& helper, TPDFWriterDictionary& dictionary) override;
-  TPDFDictionary* PageDestinations() const { return FDictionary ? FDictionary->GetDictionary("Dests") : nullptr; }
-  TPDFDictionary* EmbeddedFileSpecifications() const {
-    return FDictionary ? FDictionary->GetDictionary("EmbeddedFiles") : nullptr;
-  }
 
  private:
   PDictionary FDictionary;

@@ -2,6 +2,8 @@
 // hand-made document with a two-level page tree, shared resources, names, structure and information.
 #include <gtest/gtest.h>
 
+#include "lockwen/tests/shellrun.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -19,22 +21,8 @@ namespace fs = std::filesystem;
 
 const std::string kCorpus = VB_TEST_DIR "/tests/corpus";
 
-struct ShellRun {
-  int status;
-  std::string output;
-};
-
-ShellRun Shell(const std::string& command) {
-  ShellRun r{-1, {}};
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) r.output.append(buffer.data(), n);
-  const int status = ::pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using lockwen_test::Shell;
+using lockwen_test::ShellRun;
 
 struct TempFolder {
   fs::path path;
