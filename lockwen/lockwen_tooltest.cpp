@@ -3,10 +3,12 @@
 
 #include "lockwen/tests/shellrun.h"
 
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -299,6 +301,76 @@ TEST(LockwenEndToEnd, StreamToStreamWritesWhatFileToFileWrites) {
   EXPECT_GT(a.size(), 1000u);
   EXPECT_EQ(a, b);
   EXPECT_EQ(Oracle("--method=RC4", in, dir / "stream.pdf", "titok").status, 0);
+}
+
+// Runs the tool under GNU time and gives its exit status and its peak resident memory in KiB. (A
+// child started straight from this process would be charged this process's own peak.)
+std::pair<int, long> EncryptMeasured(const std::string& in, const std::string& out, const std::string& report) {
+  const ShellRun run = Shell("/usr/bin/time -f %M -o " + Quote(report) + " " + Quote(LOCKWEN_TOOL) +
+                             " -u titok -a aes " + Quote(in) + " " + Quote(out));
+  long peak = 0;
+  std::ifstream(report) >> peak;
+  return {run.status, peak};
+}
+
+// Sixteen pages with an unfiltered image of 3 MiB each: the input is read where it lies and given back as it
+// is written, so the tool needs far less than the file's size, and every image arrives intact.
+TEST(LockwenEndToEnd, LargeImagesAreEncryptedWithoutHoldingTheFile) {
+  TempFolder dir;
+  const int pages = 16;
+  const size_t imageSize = size_t{3} << 20;
+  std::mt19937 random(7);
+  std::string image(imageSize, '\0');
+  for (auto& c : image) c = static_cast<char>(random());
+  std::string t = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<size_t> offsets(3 + 3 * pages);
+  auto add = [&](int n, const std::string& body) {
+    offsets[n] = t.size();
+    t += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  std::string kids;
+  for (int p = 0; p < pages; ++p) kids += std::to_string(3 + 3 * p) + " 0 R ";
+  add(1, "<</Type /Catalog /Pages 2 0 R>>");
+  add(2, "<</Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + ">>");
+  const std::string content = "q 400 0 0 400 100 200 cm /Im1 Do Q";
+  for (int p = 0; p < pages; ++p) {
+    const int page = 3 + 3 * p;
+    image[0] = static_cast<char>(p);  // every image its own
+    add(page, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(page + 1) +
+                  " 0 R /Resources <</XObject <</Im1 " + std::to_string(page + 2) + " 0 R>>>>>>");
+    add(page + 1, "<</Length " + std::to_string(content.size()) + ">>stream\n" + content + "\nendstream");
+    add(page + 2, "<</Type /XObject /Subtype /Image /Width 1024 /Height 1024 /ColorSpace /DeviceRGB "
+                  "/BitsPerComponent 8 /Length " + std::to_string(imageSize) + ">>stream\n" +
+                      image + "\nendstream");
+  }
+  const size_t xref = t.size();
+  t += "xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f\r\n";
+  char entry[32];
+  for (size_t n = 1; n < offsets.size(); ++n) {
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", offsets[n]);
+    t += entry;
+  }
+  t += "trailer\n<</Size " + std::to_string(offsets.size()) + " /Root 1 0 R>>\nstartxref\n" + std::to_string(xref) +
+       "\n%%EOF\n";
+  const std::string in = dir / "images.pdf", out = dir / "images-locked.pdf";
+  std::ofstream(in, std::ios::binary) << t;
+  std::ofstream(dir / "last.raw", std::ios::binary) << image;
+
+  const auto [status, peakKiB] = EncryptMeasured(in, out, dir / "peak.txt");
+  ASSERT_EQ(status, 0);
+  // Holding the input whole would need all of its 48 MiB.
+  EXPECT_LT(peakKiB, static_cast<long>(t.size() / 2 / 1024)) << "peak " << peakKiB << " KiB";
+  const ShellRun check = Shell("qpdf --check --password=titok " + Quote(out));
+  EXPECT_EQ(check.status, 0) << check.output;
+  // The last page's image comes back byte for byte (the objects are numbered afresh).
+  const ShellRun shown = Shell("qpdf --password=titok --show-pages --with-images " + Quote(out) +
+                               " | sed -n 's|^ */Im1: \\([0-9]*\\) 0 R.*|\\1|p' | tail -1");
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  const std::string number = shown.output.substr(0, shown.output.find('\n'));
+  ASSERT_FALSE(number.empty());
+  const ShellRun last = Shell("qpdf --password=titok --show-object=" + number + " --raw-stream-data " + Quote(out) +
+                              " | cmp - " + Quote(dir / "last.raw"));
+  EXPECT_EQ(last.status, 0) << last.output;
 }
 
 }  // namespace

@@ -145,33 +145,52 @@ void TCryptoKey::Begin(bool AEncrypt) {
 
 namespace {
 
-std::string Update(EVP_CIPHER_CTX* ACtx, std::string_view AData) {
-  std::string out(AData.size(), '\0');
+// Appends the cipher's output for AData to AOut.
+void UpdateInto(EVP_CIPHER_CTX* ACtx, std::string_view AData, std::string& AOut) {
+  if (AData.empty()) return;
+  const std::size_t at = AOut.size();
+  AOut.resize(at + AData.size());
   int written = 0;
-  if (!AData.empty() &&
-      EVP_CipherUpdate(ACtx, reinterpret_cast<unsigned char*>(out.data()), &written,
+  if (EVP_CipherUpdate(ACtx, reinterpret_cast<unsigned char*>(AOut.data() + at), &written,
                        reinterpret_cast<const unsigned char*>(AData.data()), static_cast<int>(AData.size())) != 1) {
+    AOut.resize(at);
     RaiseCryptoError("cipher update");
   }
-  out.resize(static_cast<std::size_t>(written));
+  AOut.resize(at + static_cast<std::size_t>(written));
+}
+
+std::string Update(EVP_CIPHER_CTX* ACtx, std::string_view AData) {
+  std::string out;
+  UpdateInto(ACtx, AData, out);
   return out;
 }
 
 }  // namespace
 
 std::string TCipher::Encrypt(TCryptoKey& AKey, std::string_view ASource, bool AIsFinalBlock) {
+  std::string out;
+  EncryptInto(AKey, ASource, AIsFinalBlock, out);
+  return out;
+}
+
+void TCipher::EncryptInto(TCryptoKey& AKey, std::string_view ASource, bool AIsFinalBlock, std::string& AOut) {
   const std::size_t block = AKey.GetBlockSize();
-  std::string data(ASource);
-  if (AIsFinalBlock) {
-    const std::size_t pad = block - data.size() % block;
-    data.append(pad, static_cast<char>(pad));
-  } else if (data.size() % block != 0) {
+  if (!AIsFinalBlock && ASource.size() % block != 0) {
     throw ECryptoError("Cryptographic operation failed: data is not a whole number of cipher blocks");
   }
+  // The whole blocks are encrypted where they lie; only the padded last block is put together, so a
+  // large stream is not copied before it is encrypted.
+  const std::size_t whole = ASource.size() - ASource.size() % block;
+  AOut.reserve(AOut.size() + whole + block);
   AKey.Begin(true);
-  std::string out = Update(AKey.GetHandle(), data);
-  if (AIsFinalBlock) AKey.End();
-  return out;
+  UpdateInto(AKey.GetHandle(), ASource.substr(0, whole), AOut);
+  if (AIsFinalBlock) {
+    std::string last(ASource.substr(whole));
+    const std::size_t pad = block - last.size();
+    last.append(pad, static_cast<char>(pad));
+    UpdateInto(AKey.GetHandle(), last, AOut);
+    AKey.End();
+  }
 }
 
 std::string TCipher::Decrypt(TCryptoKey& AKey, std::string_view ASource, bool AIsFinalBlock) {
@@ -213,8 +232,15 @@ std::unique_ptr<TCryptoKey> MakeAESKey(std::string_view AKey, std::string_view A
 
 std::string AESEncrypt(std::string_view AKey, std::string_view AIV, std::string_view ASource, bool AIsFinalBlock,
                        std::uint32_t AMode) {
+  std::string out;
+  AESEncryptInto(AKey, AIV, ASource, AIsFinalBlock, out, AMode);
+  return out;
+}
+
+void AESEncryptInto(std::string_view AKey, std::string_view AIV, std::string_view ASource, bool AIsFinalBlock,
+                    std::string& AOut, std::uint32_t AMode) {
   auto key = MakeAESKey(AKey, AIV, AMode);
-  return TCipher::Encrypt(*key, ASource, AIsFinalBlock);
+  TCipher::EncryptInto(*key, ASource, AIsFinalBlock, AOut);
 }
 
 std::string AESDecrypt(std::string_view AKey, std::string_view AIV, std::string_view ASource, bool AIsFinalBlock,

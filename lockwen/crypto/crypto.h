@@ -130,6 +130,8 @@ public:
   // A padding fault found when decrypting is not an error: the last block is kept as
   // decrypted, because readers meet files whose writers padded wrongly.
   static std::string Encrypt(TCryptoKey& AKey, std::string_view ASource, bool AIsFinalBlock);
+  // The same, appended to AOut.
+  static void EncryptInto(TCryptoKey& AKey, std::string_view ASource, bool AIsFinalBlock, std::string& AOut);
   static std::string Decrypt(TCryptoKey& AKey, std::string_view ASource, bool AIsFinalBlock);
 };
 
@@ -137,6 +139,8 @@ public:
 // takes (table row, provider, key, chaining mode, IV, cipher).
 std::string AESEncrypt(std::string_view AKey, std::string_view AIV, std::string_view ASource, bool AIsFinalBlock,
                        std::uint32_t AMode = CRYPT_MODE_CBC);
+void AESEncryptInto(std::string_view AKey, std::string_view AIV, std::string_view ASource, bool AIsFinalBlock,
+                    std::string& AOut, std::uint32_t AMode = CRYPT_MODE_CBC);
 std::string AESDecrypt(std::string_view AKey, std::string_view AIV, std::string_view ASource, bool AIsFinalBlock,
                        std::uint32_t AMode = CRYPT_MODE_CBC);
 

@@ -272,8 +272,11 @@ std::string TPDFCustomEncryptionAlgorithm::Encrypt(std::string_view AData, TPDFE
     case TPDFCryptFilterMethod::cfmAESV3: {
       const std::string key =
           method == TPDFCryptFilterMethod::cfmAESV2 ? ObjectKey(ANumber, AGeneration, true) : FEncryptionKey;
+      // The IV leads the data; both go into one buffer.
       const std::string iv = RandomBytes(16);
-      return iv + AESEncrypt(key, iv, AData, true);
+      std::string out = iv;
+      AESEncryptInto(key, iv, AData, true, out);
+      return out;
     }
   }
   return {};

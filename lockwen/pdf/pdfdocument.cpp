@@ -15,7 +15,6 @@
 
 namespace lockwen {
 std::string Utf16ToUtf8(const std::u16string& value);
-std::string ReadWholeFile(const std::string& fileName);
 }  // namespace lockwen
 
 namespace lockwen::pdf {
@@ -39,7 +38,7 @@ class THandlerInfo final : public IEncryptionInfo {
   TBytes DecryptStream(const TBytes& d, int32_t n, int32_t g) override {
     return FHandler.Decrypt(d, TPDFEncryptedDataKind::edkStream, static_cast<uint32_t>(n), static_cast<uint16_t>(g));
   }
-  TBytes EncryptStream(const TBytes& d, int32_t n) override {
+  TBytes EncryptStream(std::string_view d, int32_t n) override {
     return FHandler.Encrypt(d, TPDFEncryptedDataKind::edkStream, static_cast<uint32_t>(n));
   }
   bool GetEncryptMetadata() override { return FHandler.GetEncryptMetadata(); }
@@ -151,7 +150,7 @@ struct TOwnedHandlerInfo : IEncryptionInfo {
   TBytes Decrypt(const TBytes& d, int32_t n, int32_t g) override { return Info->Decrypt(d, n, g); }
   TBytes Encrypt(const TBytes& d, int32_t n) override { return Info->Encrypt(d, n); }
   TBytes DecryptStream(const TBytes& d, int32_t n, int32_t g) override { return Info->DecryptStream(d, n, g); }
-  TBytes EncryptStream(const TBytes& d, int32_t n) override { return Info->EncryptStream(d, n); }
+  TBytes EncryptStream(std::string_view d, int32_t n) override { return Info->EncryptStream(d, n); }
   bool GetEncryptMetadata() override { return Info->GetEncryptMetadata(); }
 };
 
@@ -162,7 +161,7 @@ class TOwnedWriterEncryption final : public TPDFWriterEncryption {
   TBytes Decrypt(const TBytes& d, int32_t n, int32_t g) override { return FInfo.Decrypt(d, n, g); }
   TBytes Encrypt(const TBytes& d, int32_t n) override { return FInfo.Encrypt(d, n); }
   TBytes DecryptStream(const TBytes& d, int32_t n, int32_t g) override { return FInfo.DecryptStream(d, n, g); }
-  TBytes EncryptStream(const TBytes& d, int32_t n) override { return FInfo.EncryptStream(d, n); }
+  TBytes EncryptStream(std::string_view d, int32_t n) override { return FInfo.EncryptStream(d, n); }
   bool GetEncryptMetadata() override { return FInfo.GetEncryptMetadata(); }
   PDictionary EncryptDictionary() const override {
     TPDFEncryptDictionary written;
@@ -283,14 +282,14 @@ TPDFDocument::TPDFDocument(TPDFWriteEnvironment environment) : FPages(*this), FE
     FEnvironment.Random = [random](unsigned char* b, size_t n) { random(b, n); };
   }
 #endif
-  Create(TBytes());
+  Create(TPDFInputData());
 }
 
 TPDFDocument::~TPDFDocument() {
   if (FObjects) FObjects->Clear();
 }
 
-void TPDFDocument::Create(TBytes data) {
+void TPDFDocument::Create(TPDFInputData data) {
   if (FObjects) FObjects->Clear();
   FCatalog = {};
   FInformation = {};
@@ -306,7 +305,7 @@ void TPDFDocument::Clear() {
   FID = {};
   FEncryptionDictionaryNumber = NoNumber;
   FRootObjectNumber = FInfoObjectNumber = NoNumber;
-  Create(TBytes());
+  Create(TPDFInputData());
   FSecurityOptions.Reset();
   FChanges.clear();
 }
@@ -323,12 +322,14 @@ void TPDFDocument::EndUpdate() {
   if (FLockCount == 0 && !FChanges.empty()) Changed({});
 }
 
-void TPDFDocument::LoadFromFile(const std::string& fileName) { LoadFromBuffer(ReadWholeFile(fileName), fileName); }
+void TPDFDocument::LoadFromFile(const std::string& fileName) {
+  LoadFromBuffer(TPDFInputData::FromFile(fileName), fileName);
+}
 
-void TPDFDocument::LoadFromBuffer(TBytes data, const std::string& fileName) {
+void TPDFDocument::LoadFromBuffer(TPDFInputData data, const std::string& fileName) {
   Clear();
-  // The repository takes the buffer over: the input is held once.
-  const auto size = static_cast<int64_t>(data.size());
+  // The repository takes the input over: it is held once.
+  const auto size = static_cast<int64_t>(data.View().size());
   Create(std::move(data));
   try {
     Read();
@@ -336,6 +337,8 @@ void TPDFDocument::LoadFromBuffer(TBytes data, const std::string& fileName) {
     Clear();
     throw;
   }
+  // Reading the page tree touched most of a file; what a save needs again it reads again.
+  FRepository->ReleaseInputPages();
   FInformation->FileName = fileName;
   FInformation->FileSize = size;
   FChanges.clear();
@@ -407,7 +410,14 @@ void TPDFDocument::Save(const TPDFWriter::TSink& sink, bool allowSignatureRemova
     FInformation->SetModificationDate(Now());
     FCatalog->Metadata().Update(*FInformation);
     TPDFDocumentWriter writer(*this, OnSaveProgress);
-    writer.Write(true, sink, ReleaseDataOnSave);
+    // Each piece written is past what the input's pages read so far were needed for.
+    writer.Write(
+        true,
+        [this, &sink](const TBytes& piece) {
+          sink(piece);
+          FRepository->ReleaseInputPages();
+        },
+        ReleaseDataOnSave);
   } catch (...) {
     if (ReleaseDataOnSave) Clear();
     throw;
@@ -428,7 +438,8 @@ void TPDFDocument::SaveToStream(TBytes& output, bool allowSignatureRemoval, bool
 void TPDFDocument::SaveToFile(const std::string& fileName, bool allowSignatureRemoval, bool resetModified) {
   // Written under a temporary name and renamed when complete: a refusal or a failure leaves an
   // existing file as it was, also when it is the file the document was loaded from (the input
-  // stays in memory until the document is cleared).
+  // stays readable until the document is cleared: a buffer is its own, and a mapped file outlives
+  // its name).
   CheckSavable(allowSignatureRemoval);
   TReplacingFile file(fileName);
   Save([&file](const TBytes& piece) { file.Write(piece.data(), piece.size()); }, allowSignatureRemoval,

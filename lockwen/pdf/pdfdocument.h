@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lockwen/pdf/pdfinput.h"
 #include "lockwen/pdf/pdfskeleton.h"
 
 namespace lockwen::pdf {
@@ -86,7 +87,7 @@ class TPDFDocument {
 
   void LoadFromFile(const std::string& fileName);
   // The whole data, whatever a stream's position was.
-  void LoadFromStream(TBytes data) { LoadFromBuffer(std::move(data), std::string()); }
+  void LoadFromStream(TBytes data) { LoadFromBuffer(TPDFInputData(std::move(data)), std::string()); }
   // A document without pages, a signed one and every refusal of the security handler throw before
   // anything is written; the file is replaced only once it is complete.
   void SaveToFile(const std::string& fileName, bool allowSignatureRemoval, bool resetModified);
@@ -131,9 +132,9 @@ class TPDFDocument {
   TPDFDateTime Now() const;
 
  private:
-  void LoadFromBuffer(TBytes data, const std::string& fileName);
+  void LoadFromBuffer(TPDFInputData data, const std::string& fileName);
   void Read();
-  void Create(TBytes data);
+  void Create(TPDFInputData data);
   void CheckSavable(bool allowSignatureRemoval) const;
   // The save behind both public ones: the bytes go to the sink in pieces.
   void Save(const TPDFWriter::TSink& sink, bool allowSignatureRemoval, bool resetModified);

@@ -301,8 +301,8 @@ bool CanDecode(const TPDFDictionary& d) {
   }
 }
 
-TBytes DecodeStreamData(const TPDFDictionary& d, const TBytes& data, size_t limit) {
-  TBytes out = data;
+TBytes DecodeStreamData(const TPDFDictionary& d, std::string_view data, size_t limit) {
+  TBytes out(data);
   for (const auto& s : FilterChain(d)) {
     const auto p = TPDFPredictorParams::From(s.parms);
     if (s.name == "FlateDecode" || s.name == "Fl") {

@@ -28,6 +28,6 @@ TBytes ApplyPredictor(const TBytes& data, const TPDFPredictorParams& params);
 bool CanDecode(const TPDFDictionary& dictionary);
 // The data decoded through the whole chain; throws EPDFException for a filter it cannot decode or
 // data that does not decode.
-TBytes DecodeStreamData(const TPDFDictionary& dictionary, const TBytes& data, size_t limit = DefaultDecodeLimit);
+TBytes DecodeStreamData(const TPDFDictionary& dictionary, std::string_view data, size_t limit = DefaultDecodeLimit);
 
 }  // namespace lockwen::pdf

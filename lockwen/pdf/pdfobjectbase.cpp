@@ -68,22 +68,32 @@ TPDFCarriedObject::TPDFCarriedObject(TPDFObject* parent, int32_t number, PBase v
 PBase TPDFCarriedObject::WriteInline(TPDFWriterHelper& helper) {
   if (FValue->ObjectType() != otStream) return helper.CopyValue(FValue.get());
   auto* stream = static_cast<TPDFStream*>(FValue.get());
+  const TPDFDictionary& dictionary = *stream->Dictionary();
+  PWriterDictionary d = helper.CreateDictionary();
+  // The length is written anew, so an indirect /Length of the input is not carried over.
+  d->AddCarried(dictionary, {"Length"});
+  const bool canEncrypt = dictionary.GetName("Type") != "Metadata" || helper.GetEncryptMetadata();
   // The data as stored once the old encryption is taken off; it must still decode, so that nothing
   // is carried over broken without anyone noticing.
-  TBytes data = helper.ReleaseStreamData() ? stream->TakeDecryptedData() : stream->DecryptedData();
-  if (CanDecode(*stream->Dictionary())) {
+  const auto check = [&](std::string_view data) {
+    if (!dictionary.TryGetObject("Filter") || !CanDecode(dictionary)) return;
     try {
-      DecodeStreamData(*stream->Dictionary(), data);
+      DecodeStreamData(dictionary, data);
     } catch (const EPDFException& e) {
       throw EPDFException("A PDF dokumentum " + std::to_string(Number()) + ". objektumának adatfolyama nem olvasható: " +
                           e.what());
     }
+  };
+  // A stream given up for the save that needs no decrypting is encrypted from where it lies in the
+  // input: a large image is then never copied out of a mapped file.
+  if (helper.ReleaseStreamData() && !stream->EncryptionInfo() && !stream->SourceData().empty()) {
+    check(stream->SourceData());
+    d->SetStreamSource(stream->SourceData(), canEncrypt);
+    return PBase(d);
   }
-  PWriterDictionary d = helper.CreateDictionary();
-  // The length is written anew, so an indirect /Length of the input is not carried over.
-  d->AddCarried(*stream->Dictionary(), {"Length"});
-  const bool metadata = stream->Dictionary()->GetName("Type") == "Metadata";
-  d->SetStreamData(std::move(data), false, !metadata || helper.GetEncryptMetadata());
+  TBytes data = helper.ReleaseStreamData() ? stream->TakeDecryptedData() : stream->DecryptedData();
+  check(data);
+  d->SetStreamData(std::move(data), false, canEncrypt);
   return PBase(d);
 }
 
@@ -262,6 +272,8 @@ void TPDFWriterDictionary::AddCarried(const TPDFDictionary& raw, std::initialize
 }
 
 void TPDFWriterDictionary::SetStreamData(TBytes data, bool canCompress, bool canEncrypt) {
+  FStreamSource = {};
+  FHasStreamSource = false;
   if (Contains("Filter") || !canCompress) {
     FStreamData = std::move(data);
   } else {
@@ -273,22 +285,36 @@ void TPDFWriterDictionary::SetStreamData(TBytes data, bool canCompress, bool can
   FStreamDataCanEncrypt = canEncrypt;
 }
 
+void TPDFWriterDictionary::SetStreamSource(std::string_view source, bool canEncrypt) {
+  TBytes().swap(FStreamData);
+  FStreamSource = source;
+  FHasStreamSource = true;
+  Add("Length", static_cast<int64_t>(source.size()));
+  FHasStreamData = true;
+  FStreamDataCanEncrypt = canEncrypt;
+}
+
 void TPDFWriterDictionary::Write(TPDFWriter& w) const {
   if (!FHasStreamData) {
     TPDFDictionary::Write(w);
     return;
   }
-  TBytes encrypted;
-  const bool encrypting = FStreamDataCanEncrypt && w.EncryptionInfo() && !FStreamData.empty();
-  if (encrypting) encrypted = w.EncryptionInfo()->EncryptStream(FStreamData, w.CurrentObjectNumber());
-  const TBytes& data = encrypting ? encrypted : FStreamData;
+  const std::string_view clear = StreamData();
+  const bool encrypting = FStreamDataCanEncrypt && w.EncryptionInfo() && !clear.empty();
+  const TBytes encrypted = encrypting ? w.EncryptionInfo()->EncryptStream(clear, w.CurrentObjectNumber()) : TBytes();
   // Length states the bytes actually written.
-  const_cast<TPDFWriterDictionary*>(this)->Add("Length", static_cast<int64_t>(data.size()));
+  const_cast<TPDFWriterDictionary*>(this)->Add("Length", static_cast<int64_t>(encrypting ? encrypted.size() : clear.size()));
+  if (encrypting && FHelper && FHelper->ReleaseStreamData()) {
+    // A stream given up for the save is written once: its clear copy need not wait beside the
+    // encrypted one until the object is done.
+    TBytes().swap(const_cast<TPDFWriterDictionary*>(this)->FStreamData);
+  }
   TPDFDictionary::Write(w);
   w.WriteLineFeed();
   w.WriteBytes("stream");
   w.WriteLineFeed();
-  w.WriteBytes(data);
+  if (encrypting) w.WriteBytes(encrypted);
+  else w.WriteBytes(clear);
   w.WriteLineFeed();
   w.WriteBytes("endstream");
 }

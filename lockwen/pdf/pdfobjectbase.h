@@ -256,13 +256,18 @@ class TPDFWriterDictionary : public TPDFDictionary {
   // Compressed with Flate unless there is a Filter already or compression is off; encrypted for
   // the object being written when allowed.
   void SetStreamData(TBytes data, bool canCompress, bool canEncrypt);
+  // Data written as it is from where it lies (the input buffer, which outlives the save); never
+  // compressed, encrypted when allowed.
+  void SetStreamSource(std::string_view source, bool canEncrypt);
   bool HasStreamData() const { return FHasStreamData; }
-  const TBytes& StreamData() const { return FStreamData; }
+  std::string_view StreamData() const { return FHasStreamSource ? FStreamSource : std::string_view(FStreamData); }
   TPDFWriterHelper* Helper() const { return FHelper; }
 
  private:
   TPDFWriterHelper* FHelper;
   TBytes FStreamData;
+  std::string_view FStreamSource;
+  bool FHasStreamSource = false;
   bool FHasStreamData = false;
   bool FStreamDataCanEncrypt = false;
 };

@@ -108,6 +108,25 @@ void TPDFWriter::Flush() {
   FData.clear();
 }
 
+void TPDFWriter::WriteDirect(const TBytes& value) {
+  Flush();
+  FSink(value);
+  FFlushed += static_cast<int64_t>(value.size());
+}
+
+void TPDFWriter::WriteBytes(std::string_view value) {
+  if (!FSink) {
+    FData += value;
+    return;
+  }
+  while (!value.empty()) {
+    const size_t part = std::min(value.size(), DirectWriteSize);
+    FData += value.substr(0, part);
+    value.remove_prefix(part);
+    if (FData.size() >= DirectWriteSize) Flush();
+  }
+}
+
 void TPDFWriter::BeginWriteObject(int32_t number) {
   WriteInteger(number);
   WriteBytes(" 0 obj");

@@ -110,7 +110,7 @@ class IEncryptionInfo {
   virtual TBytes DecryptStream(const TBytes& data, int32_t number, int32_t generation) {
     return Decrypt(data, number, generation);
   }
-  virtual TBytes EncryptStream(const TBytes& data, int32_t number) { return Encrypt(data, number); }
+  virtual TBytes EncryptStream(std::string_view data, int32_t number) { return Encrypt(TBytes(data), number); }
 };
 
 class TPDFWriter;
@@ -497,6 +497,8 @@ class TPDFStream : public TPDFBase {
   TPDFDictionary* Dictionary() const { return FDictionary.get(); }
   IEncryptionInfo* EncryptionInfo() const { return FEncryptionInfo; }
   void SetEncryptionInfo(IEncryptionInfo* info) { FEncryptionInfo = info; }
+  // The data where it lies in the input buffer (empty once copied out or when it has none there).
+  std::string_view SourceData() const { return FSource; }
   // The data decrypted with the stream's own number, or as stored without a decryptor.
   TBytes DecryptedData() const;
   // The same, leaving the stream without data.
@@ -534,7 +536,12 @@ class TPDFWriter {
   void BeginWriteObject(int32_t number);
   void EndWriteObject();
   void WriteByte(unsigned char value) { FData += static_cast<char>(value); }
-  void WriteBytes(const TBytes& value) { FData += value; }
+  void WriteBytes(const TBytes& value) {
+    if (FSink && value.size() >= DirectWriteSize) WriteDirect(value);
+    else FData += value;
+  }
+  // With a sink a long piece passes through the buffer in parts, never whole.
+  void WriteBytes(std::string_view value);
   void WriteBytes(const char* text) { FData += text; }
   void WriteBytes(const TBytes& value, size_t count) { FData.append(value, 0, count); }
   // The low byte of each character, then CR LF when asked.
@@ -557,6 +564,10 @@ class TPDFWriter {
   TBytes Encrypt(const TBytes& bytes) const;
 
  private:
+  // With a sink, a piece this large (a stream's data) goes to it as it is, not through the buffer.
+  static constexpr size_t DirectWriteSize = size_t{64} << 10;
+  void WriteDirect(const TBytes& value);
+
   TBytes FData;
   TSink FSink;
   int64_t FFlushed = 0;

@@ -14,6 +14,8 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // A cross-reference section may sit up to this far from its written offset.
 constexpr size_t XRefWindow = 60;
 constexpr size_t MaxLoadNesting = 32;
+// How far the reads of the input may spread before its pages are given back.
+constexpr size_t TouchedSpan = size_t{2} << 20;
 
 }  // namespace
 
@@ -22,7 +24,9 @@ struct TPDFDocumentRepository::TObjectStream {
   std::vector<std::pair<int32_t, size_t>> Objects;  // number, offset from the start of Data
 };
 
-TPDFDocumentRepository::TPDFDocumentRepository(TBytes data) : FData(std::move(data)) {}
+TPDFDocumentRepository::TPDFDocumentRepository(TBytes data) : TPDFDocumentRepository(TPDFInputData(std::move(data))) {}
+// The view is taken once the input sits in its member: a short buffer moves with its bytes.
+TPDFDocumentRepository::TPDFDocumentRepository(TPDFInputData input) : FInput(std::move(input)), FData(FInput.View()) {}
 TPDFDocumentRepository::~TPDFDocumentRepository() { Clear(); }
 
 void TPDFDocumentRepository::SetEncryption(IEncryptionInfo* info, int32_t encryptObjectNumber) {
@@ -42,7 +46,7 @@ void TPDFDocumentRepository::SetEncryption(IEncryptionInfo* info, int32_t encryp
 void TPDFDocumentRepository::Load() {
   FHeader = FData.find("%PDF-");
   if (FHeader == TBytes::npos) RaiseFormatError();
-  if (FData.size() >= FHeader + 8) TextToVersion(FData.substr(FHeader + 5, 3), FVersion);
+  if (FData.size() >= FHeader + 8) TextToVersion(TBytes(FData.substr(FHeader + 5, 3)), FVersion);
 
   int64_t startxref = -1;
   const size_t at = FData.rfind("startxref");
@@ -289,6 +293,11 @@ void TPDFDocumentRepository::BuildHeaderIndex() {
   FIndexBuilt = true;
   const char* d = FData.data();
   const size_t size = FData.size();
+  // The scan reads the whole file; its pages need not stay.
+  struct TRelease {
+    TPDFDocumentRepository& Repository;
+    ~TRelease() { Repository.ReleaseInputPages(); }
+  } release{*this};
   for (size_t at = FData.find("obj"); at != TBytes::npos; at = FData.find("obj", at + 3)) {
     if (at + 3 < size && !IsWhite(d[at + 3]) && !TPDFBaseParser::IsDelimiter(d[at + 3])) continue;
     size_t p = at;
@@ -303,7 +312,7 @@ void TPDFDocumentRepository::BuildHeaderIndex() {
     while (p > 0 && IsDigit(d[p - 1])) --p;
     if (p == numEnd || numEnd - p > 10) continue;
     if (p > 0 && !IsWhite(d[p - 1]) && !TPDFBaseParser::IsDelimiter(d[p - 1])) continue;
-    const int64_t number = std::strtoll(FData.substr(p, numEnd - p).c_str(), nullptr, 10);
+    const int64_t number = std::strtoll(TBytes(FData.substr(p, numEnd - p)).c_str(), nullptr, 10);
     if (number > std::numeric_limits<int32_t>::max()) continue;
     FHeaderIndex[static_cast<int32_t>(number)] = p;  // the last definition wins
   }
@@ -382,7 +391,23 @@ PBase TPDFDocumentRepository::LoadAt(size_t offset, int32_t number) {
     if (FEncryption && !FEncryption->GetEncryptMetadata() && s->Dictionary()->GetName("Type") == "Metadata")
       s->SetEncryptionInfo(nullptr);
   }
+  Touched(offset, p.Position());
   return o;
+}
+
+void TPDFDocumentRepository::ReleaseInputPages() {
+  FInput.ReleasePages();
+  FTouchedLow = SIZE_MAX;
+  FTouchedHigh = 0;
+}
+
+void TPDFDocumentRepository::Touched(size_t from, size_t to) {
+  // A read brings in more than it asks for (the system maps whole runs of pages around it), yet
+  // never far beyond: once the reads since the last release spread wider than this, the pages go
+  // back, which keeps a file of large streams from filling memory while its objects are read.
+  FTouchedLow = std::min(FTouchedLow, from);
+  FTouchedHigh = std::max(FTouchedHigh, to);
+  if (FTouchedHigh - FTouchedLow >= TouchedSpan) ReleaseInputPages();
 }
 
 PBase TPDFDocumentRepository::LoadCompressed(const TXRefEntry& entry, int32_t number) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "lockwen/pdf/pdffilters.h"
+#include "lockwen/pdf/pdfinput.h"
 #include "lockwen/pdf/pdfparser.h"
 
 namespace lockwen::pdf {
@@ -27,6 +28,7 @@ struct TXRefEntry {
 class TPDFDocumentRepository : public TPDFCustomRepository {
  public:
   explicit TPDFDocumentRepository(TBytes data);
+  explicit TPDFDocumentRepository(TPDFInputData input);
   ~TPDFDocumentRepository() override;
 
   // Reads the structure; throws EPDFException when the file is no readable PDF even after recovery.
@@ -36,7 +38,9 @@ class TPDFDocumentRepository : public TPDFCustomRepository {
   TPDFDictionary* Trailer() const { return FTrailer.get(); }
   bool Recovered() const { return FRecovered; }
   const std::map<int32_t, TXRefEntry>& Entries() const { return FEntries; }
-  const TBytes& FileData() const { return FData; }
+  std::string_view FileData() const { return FData; }
+  // The file's pages read so far go back to the system (see TPDFInputData); parsed objects stay.
+  void ReleaseInputPages();
 
   // From now on strings and streams are decrypted (the encryption dictionary itself never is).
   void SetEncryption(IEncryptionInfo* info, int32_t encryptObjectNumber);
@@ -66,7 +70,11 @@ class TPDFDocumentRepository : public TPDFCustomRepository {
   bool HeaderAt(size_t offset, int32_t number) ;
   void MergeTrailer(TPDFDictionary* older);
 
-  TBytes FData;
+  TPDFInputData FInput;
+  std::string_view FData;  // FInput's bytes
+  // The part of the input read since its pages were last given back.
+  size_t FTouchedLow = SIZE_MAX, FTouchedHigh = 0;
+  void Touched(size_t from, size_t to);
   size_t FHeader = 0;
   TPDFVersion FVersion = TPDFVersion::v1_7;
   PDictionary FTrailer;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <stdexcept>
 
 namespace lockwen::pdf {
 namespace {
@@ -218,6 +222,58 @@ TEST(TPDFDocumentRepository, ObjectsOnlyTheHiddenStreamListsAreFound) {
   ASSERT_NE(hidden, nullptr);
   EXPECT_EQ(hidden->GetString("Marker"), u"hidden");
   EXPECT_EQ(repo.Pages().size(), 1u);
+}
+
+struct TempFile {
+  std::string path;
+  explicit TempFile(const std::string& content) {
+    char pattern[] = "/tmp/lockwen_input_XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    path = pattern;
+    ::close(fd);
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  ~TempFile() { std::remove(path.c_str()); }
+};
+
+TEST(TPDFInputData, AMappedFileReadsTheSameAfterItsPagesAreGivenBack) {
+  std::string content(3 << 20, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 131) >> 7);
+  TempFile file(content);
+  TPDFInputData input = TPDFInputData::FromFile(file.path);
+  ASSERT_TRUE(input.Mapped());
+  EXPECT_EQ(input.View(), content);
+  input.ReleasePages();
+  EXPECT_EQ(input.View(), content);
+  // Moving keeps the mapping: the views handed out stay valid.
+  const char* before = input.View().data();
+  TPDFInputData moved(std::move(input));
+  EXPECT_EQ(moved.View().data(), before);
+  EXPECT_TRUE(input.View().empty());
+
+  // A document read from a mapping that is given back while its objects are read.
+  TempFile pdf(Build(40, 2000).text);
+  TPDFDocumentRepository repo(TPDFInputData::FromFile(pdf.path));
+  repo.Load();
+  repo.ReleaseInputPages();
+  EXPECT_FALSE(repo.Recovered());
+  EXPECT_EQ(repo.Pages().size(), 40u);
+}
+
+TEST(TPDFInputData, WhatCannotBeMappedIsReadOrRefused) {
+  TempFile empty("");
+  TPDFInputData e = TPDFInputData::FromFile(empty.path);
+  EXPECT_FALSE(e.Mapped());
+  EXPECT_TRUE(e.View().empty());
+  // A short buffer of its own moves with its bytes, and the repository's view follows it.
+  TPDFDocumentRepository repo(TBytes("%PDF-1.4"));
+  EXPECT_EQ(repo.FileData(), "%PDF-1.4");
+  try {
+    TPDFInputData::FromFile("/nonexistent/lockwen/input.pdf");
+    FAIL() << "a missing file was read";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("/nonexistent/lockwen/input.pdf"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace

@@ -262,6 +262,12 @@ void TPDFResources::Write(TPDFWriterHelper& helper, TPDFWriterDictionary& dictio
   if (FDictionary)
     dictionary.AddCarried(*FDictionary, {"Type", "ProcSet", "ColorSpace", "Font", "ExtGState", "Pattern", "Shading",
                                           "XObject"});
+  // A resources object is written once per save. In a save that gives up what it has written, its
+  // lists (thousands of them in a long document) go now; what they named is held by the writer.
+  if (helper.ReleaseStreamData()) {
+    std::lock_guard lock(FLock);
+    for (auto& l : FLists) l.reset();
+  }
 }
 
 void TPDFResources::Pack() {

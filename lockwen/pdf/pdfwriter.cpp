@@ -46,7 +46,7 @@ void TPDFDocumentCustomWriter::WriteFile() {
     EndWriteObject();
     WriteLineFeed();
     // With a sink the output leaves in pieces: a file of large images is never held whole.
-    if (Data().size() >= (size_t{1} << 20)) Flush();
+    if (Data().size() >= (size_t{64} << 10)) Flush();
     UpdateProgress(i + 1);
   }
 
