@@ -17,7 +17,8 @@ class TPDFInputData {
  public:
   TPDFInputData() = default;
   explicit TPDFInputData(std::string data) : FOwned(std::move(data)) {}
-  // A regular, non-empty file is mapped; anything else (a pipe, a device) is read whole.
+  // A regular, non-empty file on a local file system is mapped; anything else (a pipe, a device, a
+  // file on a network share) is read whole.
   static TPDFInputData FromFile(const std::string& fileName);
 
   TPDFInputData(TPDFInputData&& other) noexcept;
