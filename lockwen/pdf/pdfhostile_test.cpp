@@ -274,6 +274,14 @@ const THostileCase kCases[] = {
        return WithXRefStream(plain, compressed);
      },
      TOutcome::Encrypted},
+    {"a font list whose entry has the empty name and a direct value",
+     [] {
+       THostileFile f(" /Contents 4 0 R /Resources <</Font 5 0 R>>");
+       f.Objects[4] = Stream("/Length 5", "BT ET");
+       f.Objects[5] = "<</ <</Type /Font /Subtype /Type1 /BaseFont /Helvetica>> /F1 .4>>";
+       return f.Finish();
+     },
+     TOutcome::Encrypted},
     {"a predictor whose rows overflow",
      [] {
        THostileFile f(" /Contents 4 0 R");

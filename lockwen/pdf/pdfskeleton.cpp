@@ -74,7 +74,7 @@ TPDFObject* TPDFDeferredObject::GetResolvedObject() {
     // Shared by number: two lists that name one input object resolve to one engine object.
     if (root) FSharedObject = root->ObjectFor(FInfo.Number);
     return FSharedObject;
-  } else if (TPDFDictionary* raw = AsDictionary(FInfo.RawObject.get()); raw && !FInfo.Name.empty()) {
+  } else if (TPDFDictionary* raw = AsDictionary(FInfo.RawObject.get()); raw && (FInfo.Entry || !FInfo.Name.empty())) {
     // An entry of a resource dictionary read as a whole.
     if (TPDFBase* v = raw->TryGetObject(FInfo.Name)) {
       if (v->ObjectType() == otIndirectReference) {
@@ -129,8 +129,10 @@ void TPDFObjectList::ReadProperties(TPDFDictionary& dictionary) {
       info.Key = ReadsAsWhole() ? GetTypeName() : GetTypeKey();
       info.Number = v->Number();
     } else if (ReadsAsWhole()) {
+      // An entry, never the list again: read as a list of its own it would name itself without end.
       info.Key = GetTypeName();
       info.RawObject = PBase(&dictionary);
+      info.Entry = true;
     } else {
       // A direct colour space array or device name is as much a resource as a referenced one.
       FDirectValues[key] = v;
@@ -264,9 +266,29 @@ void TPDFResources::Write(TPDFWriterHelper& helper, TPDFWriterDictionary& dictio
                                           "XObject"});
   // A resources object is written once per save. In a save that gives up what it has written, its
   // lists (thousands of them in a long document) go now; what they named is held by the writer.
-  if (helper.ReleaseStreamData()) {
+  if (helper.ReleaseStreamData()) ReleaseLists();
+}
+
+void TPDFResources::ReleaseLists() {
+  std::unique_ptr<TPDFObjectList> lists[rkCount];
+  {
     std::lock_guard lock(FLock);
-    for (auto& l : FLists) l.reset();
+    // A list held elsewhere too (the document's objects by number, the writer's list) stays.
+    for (int k = 0; k < rkCount; ++k)
+      if (FLists[k] && FLists[k]->ReferenceCount() == 0) lists[k] = std::move(FLists[k]);
+  }
+  for (auto& list : lists) {
+    if (!list) continue;
+    // The objects a list made live on in the writer and still find their document through their
+    // parents: those that hung below the list now hang below the resources.
+    list->Enum([&](const std::string&, TPDFObject* object) {
+      for (const TPDFObject* o = object->Parent(); o && o != this; o = o->Parent())
+        if (o == list.get()) {
+          object->SetParent(this);
+          break;
+        }
+    });
+    list.reset();
   }
 }
 

@@ -23,6 +23,7 @@ class TPDFResources;
 struct TPDFDeferredObjectInfo {
   std::string Key;   // what kind of object to create
   std::string Name;  // the entry of the raw dictionary
+  bool Entry = false;  // Name is that entry even when it is empty (the empty name is a name too)
   int32_t Number = NoNumber;
   PBase RawObject;
 };
@@ -133,6 +134,8 @@ class TPDFResources : public TPDFObject {
   std::string AddXObject(TPDFObject* xobject) { return List(rkXObject).Add(xobject); }
   // Releases the lists when only the owner holds the resource set.
   void Pack();
+  // Drops the lists, keeping every object they resolved reachable from the document.
+  void ReleaseLists();
   const std::string& ID() const { return FID; }
   // Where lookups go when this set does not have a name.
   void SetInherited(TPDFResources* inherited) { FInherited = inherited; }
