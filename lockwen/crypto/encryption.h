@@ -26,6 +26,11 @@ inline constexpr bool IsInvalidInteger(std::int64_t AValue) {
   return AValue >= std::int64_t{kInvalidInteger} - 1 && AValue <= std::int64_t{kInvalidInteger} + 1;
 }
 
+// The security handler's own algorithm and permission types. The library's interface has types of
+// the same names for its callers (plain enums, without AES-128); this namespace keeps the two apart
+// for the linker, while code that sees only this header still names them as lockwen::….
+inline namespace handler {
+
 // eatAES is AES-256 (V 5, R 6) and the library's default; eatAES128 is AES-128 (V 4, R 4).
 // The RC4 members keep their values for callers who ask for them.
 enum class TEncryptionAlgorithmType : std::uint8_t { eatRC40Bit = 0, eatRC128Bit = 1, eatAES = 2, eatAES128 = 3 };
@@ -64,6 +69,8 @@ private:
   }
   std::uint8_t FBits = 0;
 };
+
+}  // namespace handler
 
 enum class TPDFCryptMethodVersion : std::uint8_t { cmvV2 = 0, cmvAESV2 = 1, cmvAESV3 = 2 };
 
