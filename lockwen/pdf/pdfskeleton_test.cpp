@@ -82,7 +82,9 @@ TEST(TPDFDocumentWriter, NumbersFromOneWithInformationCatalogAndEncryptionFirst)
     EXPECT_NE(out.find("/Info 1 0 R"), std::string::npos);
     EXPECT_NE(out.find("/Root 2 0 R"), std::string::npos);
     EXPECT_EQ(out.find("/Encrypt") != std::string::npos, c.encrypt);
-    if (c.encrypt) EXPECT_NE(out.find(c.encryptEntry), std::string::npos);
+    if (c.encrypt) {
+      EXPECT_NE(out.find(c.encryptEntry), std::string::npos);
+    }
     EXPECT_EQ(out.find("Unreferenced"), std::string::npos);
     TPDFDocumentRepository repo(out);
     repo.Load();
