@@ -10,6 +10,7 @@
 
 #include "lockwen/common_ole.h"
 #include "lockwen/pdf/pdfdocument.h"
+#include "lockwen/pdf/pdftexts.h"
 
 namespace lockwen {
 
@@ -91,13 +92,7 @@ std::u16string Utf8ToUtf16(const std::string& value) {
       c = (c << 6) | (static_cast<unsigned char>(value[i + j]) & 0x3F);
     if (j <= extra) c = 0xFFFD;
     i += j;
-    if (c >= 0x10000 && c <= 0x10FFFF) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c);
-    }
+    pdf::AppendUTF16(out, c > 0x10FFFF ? 0xFFFD : c);
   }
   return out;
 }

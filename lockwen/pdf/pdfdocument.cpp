@@ -461,24 +461,21 @@ void TPDFDocument::Append(TPDFDocument& other) {
 }
 
 void TPDFDocument::AppendFile(const std::string& fileName) {
-  if (PageCount() == 0) {
-    LoadFromFile(fileName);
-    return;
-  }
-  TPDFDocument other(FEnvironment);
-  other.OnGetPassword = OnGetPassword;
-  other.LoadFromFile(fileName);
-  Append(other);
+  AppendLoaded([&fileName](TPDFDocument& d) { d.LoadFromFile(fileName); });
 }
 
 void TPDFDocument::AppendStream(const TBytes& data) {
+  AppendLoaded([&data](TPDFDocument& d) { d.LoadFromStream(data); });
+}
+
+void TPDFDocument::AppendLoaded(const std::function<void(TPDFDocument&)>& load) {
   if (PageCount() == 0) {
-    LoadFromStream(data);
+    load(*this);
     return;
   }
   TPDFDocument other(FEnvironment);
   other.OnGetPassword = OnGetPassword;
-  other.LoadFromStream(data);
+  load(other);
   Append(other);
 }
 

@@ -133,6 +133,8 @@ class TPDFDocument {
 
  private:
   void LoadFromBuffer(TPDFInputData data, const std::string& fileName);
+  // An empty document loads itself; otherwise a second one loads and its pages are appended.
+  void AppendLoaded(const std::function<void(TPDFDocument&)>& load);
   void Read();
   void Create(TPDFInputData data);
   void CheckSavable(bool allowSignatureRemoval) const;

@@ -20,6 +20,16 @@ std::u16string BytesToAscii(const std::string& bytes) {
   return out;
 }
 
+void AppendUTF16(std::u16string& out, char32_t codePoint) {
+  if (codePoint >= 0x10000) {
+    codePoint -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (codePoint >> 10));
+    out += static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+  } else {
+    out += static_cast<char16_t>(codePoint);
+  }
+}
+
 std::u16string BytesToUTF8String(const std::string& bytes) {
   std::u16string out;
   for (size_t i = 0; i < bytes.size();) {
@@ -47,13 +57,7 @@ std::u16string BytesToUTF8String(const std::string& bytes) {
     if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
         (cp >= 0xD800 && cp <= 0xDFFF))
       return {};
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
+    AppendUTF16(out, cp);
     i += static_cast<size_t>(extra) + 1;
   }
   return out;

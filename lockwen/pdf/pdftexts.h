@@ -15,6 +15,8 @@ std::u16string BytesToUnicode(const std::string& bytes, size_t index, size_t cou
 std::u16string BytesToAscii(const std::string& bytes);
 // "" when the bytes are no well-formed UTF-8.
 std::u16string BytesToUTF8String(const std::string& bytes);
+// Appends a code point up to U+10FFFF as UTF-16: a surrogate pair above U+FFFF.
+void AppendUTF16(std::u16string& out, char32_t codePoint);
 // 31 hexadecimal digits of a fresh random identifier.
 std::string CreateUniqueName();
 // The parts between any of the delimiters (empty parts included), at most maxCount (-1: all); the last
